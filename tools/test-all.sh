@@ -1,13 +1,29 @@
 #!/bin/sh
 # Builds and tests every configuration: x86-64 with POPCNT, without it,
-# 32-bit x86, and the AddressSanitizer/UBSan build.
+# 32-bit x86, and the AddressSanitizer/UBSan build. Every preset is built and
+# tested even when an earlier one fails; the summary at the end names the
+# failures and the exit status is nonzero if there was any.
+# VEXLOR_PRESETS="default debug" chooses other presets.
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 jobs=$(nproc)
+failed=""
 for preset in ${VEXLOR_PRESETS:-default nopopcnt x86-32 sanitize}; do
   echo "=== $preset ==="
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  if ! cmake --preset "$preset" >/dev/null; then
+    failed="$failed $preset(configure)"; continue
+  fi
+  if ! cmake --build --preset "$preset" -j "$jobs"; then
+    failed="$failed $preset(build)"; continue
+  fi
+  if ! ctest --preset "$preset" -j "$jobs"; then
+    failed="$failed $preset(tests)"
+  fi
 done
+echo "=== summary ==="
+if [ -n "$failed" ]; then
+  echo "FAILED:$failed"
+  exit 1
+fi
+echo "all presets built and passed their tests"

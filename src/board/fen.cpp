@@ -1,0 +1,286 @@
+// FEN reading and writing, and the board diagram.
+#include "board/fen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "log/logger.h"
+#include "search/engine.h"
+
+namespace {
+
+constexpr char WhiteLetters[] = "PNBRQK";
+constexpr char BlackLetters[] = "pnbrqk";
+constexpr char PieceLetters[2][8] = {{' ', 'p', 'n', 'b', 'r', 'q', 'k', ' '},
+                                     {' ', 'P', 'N', 'B', 'R', 'Q', 'K', ' '}};
+
+// Signed piece code of a FEN letter, 0 if it is not one.
+int pieceCode(char c) {
+    if (c == '\0') return 0;
+    if (const char* p = std::strchr(WhiteLetters, c)) return static_cast<int>(p - WhiteLetters) + 1;
+    if (const char* p = std::strchr(BlackLetters, c)) return -(static_cast<int>(p - BlackLetters) + 1);
+    return 0;
+}
+
+// The end of the text: the terminating zero or a line end / control
+// character (EPD and protocol lines may carry them).
+bool atEnd(char c) { return static_cast<unsigned char>(c) < 32 && c != '\t'; }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Everything read from the text before the board is touched.
+struct FenFields {
+    int codes[64] = {};
+    int sideToMove = White;
+    int castlingRights = 0;
+    int epFile = 0;
+    int halfMoveClock = 0;
+};
+
+// Parses and validates the whole text. Returns false on any error.
+bool parseFen(const char* text, FenFields& fields) {
+    // 1. Placement, rank 8 first, file a first. Nothing is written outside
+    // the 64 squares: a rank that describes more than 8 squares, or a ninth
+    // rank, is an error.
+    int rank = 7;
+    int file = 0;
+    int kingFile[2] = {0, 0};
+    const char* p = text;
+    for (;; ++p) {
+        const char c = *p;
+        if (rank == 0 && file == 8) {
+            // All 64 squares described: the very next character ends the placement.
+            if (c != ' ') return false;
+            break;
+        }
+        if (c == ' ') break;
+        if (c >= '1' && c <= '8') {
+            file += c - '0';
+            if (file > 8) return false;
+        } else if (c == '/') {
+            if (rank == 0) return false;
+            --rank;
+            file = 0;
+        } else if (const int code = pieceCode(c)) {
+            if (file >= 8) return false;
+            fields.codes[makeSquare(file, rank)] = code;
+            if (code == King) kingFile[White] = file;
+            if (code == -King) kingFile[Black] = file;
+            ++file;
+        } else {
+            return false;
+        }
+    }
+    ++p;  // the space
+
+    // 2. Side to move.
+    if (*p == 'w') fields.sideToMove = White;
+    else if (*p == 'b') fields.sideToMove = Black;
+    else return false;
+    ++p;
+
+    // 3. Castling field (K, Q, k, q, or rook files A-H / a-h).
+    if (*p != ' ') return true;
+    ++p;
+    if (*p == '-') {
+        ++p;
+    } else {
+        for (int read = 0; read < 4 && *p != ' ' && !atEnd(*p); ++read, ++p) {
+            const char c = *p;
+            if (c == 'K') fields.castlingRights |= WhiteKingSideRight;
+            else if (c == 'Q') fields.castlingRights |= WhiteQueenSideRight;
+            else if (c == 'k') fields.castlingRights |= BlackKingSideRight;
+            else if (c == 'q') fields.castlingRights |= BlackQueenSideRight;
+            else if (c >= 'A' && c <= 'H')
+                fields.castlingRights |= castlingRight(White, c - 'A' >= kingFile[White] ? KingSide : QueenSide);
+            else if (c >= 'a' && c <= 'h')
+                fields.castlingRights |= castlingRight(Black, c - 'a' >= kingFile[Black] ? KingSide : QueenSide);
+            else return false;
+        }
+    }
+
+    // 4. En-passant field: the target square must be on the rank the side to
+    // move would capture onto.
+    if (*p != ' ') return true;
+    ++p;
+    if (atEnd(*p)) return true;
+    if (*p == '-') {
+        ++p;
+    } else {
+        if (*p < 'a' || *p > 'h') return false;
+        if (p[1] != (fields.sideToMove == White ? '6' : '3')) return false;
+        fields.epFile = *p - 'a' + 1;
+        p += 2;
+    }
+
+    // 5. Half-move clock: "-" or up to two digits.
+    if (*p != ' ') return true;
+    ++p;
+    if (*p == '-') {
+        ++p;
+    } else if (isDigit(*p)) {
+        fields.halfMoveClock = *p++ - '0';
+        if (isDigit(*p)) fields.halfMoveClock = fields.halfMoveClock * 10 + (*p++ - '0');
+    }
+    // 6. The full-move number has no effect and is not needed.
+    return true;
+}
+
+// The castling data of one colour and wing once the rights are known.
+void setUpCastling(Board& board, int colour, int wing) {
+    const int right = castlingRight(colour, wing);
+    if (!(board.castlingRights & right)) return;
+    const int kingSquare = board.kingSquare[colour];
+    const int firstRank = colour == White ? 0 : 7;
+    const int step = wing == KingSide ? 1 : -1;
+    // The outermost rook of the colour on its side of the king.
+    int rookSquare = NoSquare;
+    for (int file = fileOf(kingSquare) + step; file >= 0 && file < 8; file += step) {
+        const int square = makeSquare(file, firstRank);
+        if ((board.pieceBB[colour][Rook] & SquareBit[square])) rookSquare = square;
+    }
+    if (rookSquare == NoSquare) {
+        board.castlingRights &= ~right;
+        return;
+    }
+    board.castleRookSquare[wing][colour] = rookSquare;
+    const int kingTarget = makeSquare(wing == KingSide ? 6 : 2, firstRank);
+    const int rookTarget = makeSquare(wing == KingSide ? 5 : 3, firstRank);
+    const Bitboard kingPath = Between[kingSquare][kingTarget] | SquareBit[kingSquare] | SquareBit[kingTarget];
+    const Bitboard rookPath = Between[rookSquare][rookTarget] | SquareBit[rookSquare] | SquareBit[rookTarget];
+    board.castleEmptyMask[wing][colour] = (kingPath | rookPath) & ~SquareBit[kingSquare] & ~SquareBit[rookSquare];
+}
+
+// Rebuilds the whole board from accepted fields.
+void setBoard(Board& board, const FenFields& fields) {
+    board.occupied = 0;
+    std::memset(board.colourBB, 0, sizeof board.colourBB);
+    std::memset(board.pieceBB, 0, sizeof board.pieceBB);
+    std::memset(board.squareType, 0, sizeof board.squareType);
+    board.material[Black] = board.material[White] = 0;
+    board.colourPhase[Black] = board.colourPhase[White] = 0;
+    board.materialSignature = 0;
+    board.kingSquare[Black] = board.kingSquare[White] = NoSquare;
+    for (int square = 0; square < 64; ++square) {
+        const int code = fields.codes[square];
+        if (!code) continue;
+        const int colour = code > 0 ? White : Black;
+        const int type = code > 0 ? code : -code;
+        const Bitboard bit = SquareBit[square];
+        board.occupied |= bit;
+        board.colourBB[colour] |= bit;
+        board.pieceBB[colour][type] |= bit;
+        board.squareType[square] = static_cast<std::uint8_t>(type);
+        board.material[colour] += PieceValue[type];
+        board.colourPhase[colour] += PhaseWeight[type];
+        board.materialSignature += MaterialSignatureUnit[colour][type];
+        if (type == King) board.kingSquare[colour] = square;  // the higher one wins
+    }
+    board.castlingRights = static_cast<std::uint8_t>(fields.castlingRights);
+    board.epFile = static_cast<std::uint8_t>(fields.epFile);
+    board.halfMoveClock = static_cast<std::uint8_t>(fields.halfMoveClock);
+    board.sideToMove = fields.sideToMove;
+    board.opponent = flipColor(fields.sideToMove);
+    board.phase = board.colourPhase[Black] + board.colourPhase[White];
+
+    // Rights need the king on its first rank.
+    if (board.kingSquare[White] == NoSquare || rankOf(board.kingSquare[White]) != 0)
+        board.castlingRights &= ~colourCastlingRights(White);
+    if (board.kingSquare[Black] == NoSquare || rankOf(board.kingSquare[Black]) != 7)
+        board.castlingRights &= ~colourCastlingRights(Black);
+    board.castleKingSquare[White] = (board.castlingRights & colourCastlingRights(White)) ? board.kingSquare[White] : E1;
+    board.castleKingSquare[Black] = (board.castlingRights & colourCastlingRights(Black)) ? board.kingSquare[Black] : E8;
+    board.castleRookSquare[KingSide][Black] = H8;
+    board.castleRookSquare[KingSide][White] = H1;
+    board.castleRookSquare[QueenSide][Black] = A8;
+    board.castleRookSquare[QueenSide][White] = A1;
+    std::memset(board.castleEmptyMask, 0, sizeof board.castleEmptyMask);
+    for (int colour = Black; colour <= White; ++colour)
+        for (int wing = KingSide; wing <= QueenSide; ++wing) setUpCastling(board, colour, wing);
+
+    board.key = computeKey(board);
+    board.pawnKey = computePawnKey(board);
+}
+
+}  // namespace
+
+int setBoardFromFen(Board& board, const char* fen) {
+    FenFields fields;
+    if (fen == nullptr || !parseFen(fen, fields)) {
+        logger.logWrite(LogError, "Invalid FEN string : '%s'", fen ? fen : "");
+        return 0;
+    }
+    setBoard(board, fields);
+    return 1;
+}
+
+int setPositionFromFen(Engine& engine, const char* fen) {
+    if (!setBoardFromFen(engine.board, fen)) return 0;
+    engine.keyHistoryCount = 0;
+    engine.gameRecordCount = 0;
+    engine.lastMove = NullMove;
+    return 1;
+}
+
+void boardToFen(const Board& board, int moveCount, char* buffer) {
+    char* out = buffer;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const int square = makeSquare(file, rank);
+            const int type = board.squareType[square];
+            if (!type) {
+                ++empty;
+                continue;
+            }
+            if (empty) *out++ = static_cast<char>('0' + empty);
+            empty = 0;
+            *out++ = PieceLetters[board.colourOn(square)][type];
+        }
+        if (empty) *out++ = static_cast<char>('0' + empty);
+        if (rank) *out++ = '/';
+    }
+    *out++ = ' ';
+    *out++ = board.sideToMove == White ? 'w' : 'b';
+    *out++ = ' ';
+    if (!(board.castlingRights & 15)) *out++ = '-';
+    if (board.castlingRights & WhiteKingSideRight) *out++ = 'K';
+    if (board.castlingRights & WhiteQueenSideRight) *out++ = 'Q';
+    if (board.castlingRights & BlackKingSideRight) *out++ = 'k';
+    if (board.castlingRights & BlackQueenSideRight) *out++ = 'q';
+    *out++ = ' ';
+    if (board.epFile) {
+        *out++ = static_cast<char>('a' + ((board.epFile - 1) & 7));
+        *out++ = board.sideToMove == White ? '6' : '3';
+    } else {
+        *out++ = '-';
+    }
+    const std::size_t used = static_cast<std::size_t>(out - buffer);
+    std::snprintf(out, FenBufferSize - used, " %d %d", board.halfMoveClock, moveCount);
+}
+
+int positionToFen(const Engine& engine, char* buffer) {
+    boardToFen(engine.board, engine.gameRecordCount, buffer);
+    return 1;
+}
+
+void printBoard(const Board& board) {
+    static const char Separator[] = "|---|---|---|---|---|---|---|---|";
+    std::printf("%s\n", Separator);
+    for (int rank = 7; rank >= 0; --rank) {
+        char line[40];
+        char* out = line;
+        *out++ = '|';
+        for (int file = 0; file < 8; ++file) {
+            const int square = makeSquare(file, rank);
+            const int type = board.squareType[square];
+            *out++ = ' ';
+            *out++ = type ? PieceLetters[board.colourOn(square)][type] : ' ';
+            *out++ = ' ';
+            *out++ = '|';
+        }
+        *out = '\0';
+        std::printf("%s\n%s\n", line, Separator);
+    }
+    std::printf("%s\n", board.sideToMove == White ? "White to play" : "Black to play");
+}

@@ -1,0 +1,333 @@
+// Opening book: insertion, the book file in both directions, and the
+// weighted probe.
+#include "book/book.h"
+
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "log/logger.h"
+#include "search/engine.h"
+
+namespace {
+
+// Little-endian field access, independent of the host's byte order.
+std::uint32_t readU32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::uint64_t readU64(const std::uint8_t* p) {
+    return static_cast<std::uint64_t>(readU32(p)) | static_cast<std::uint64_t>(readU32(p + 4)) << 32;
+}
+void writeU32(std::uint8_t* p, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+void writeU64(std::uint8_t* p, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// A source of book bytes: a memory buffer.
+class MemorySource {
+public:
+    MemorySource(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
+    // Copies n bytes into out; false (nothing consumed) when fewer remain.
+    bool read(std::uint8_t* out, std::size_t n) {
+        if (size - position < n) return false;
+        std::memcpy(out, data + position, n);
+        position += n;
+        return true;
+    }
+    // Bytes still unread, as far as known (used only to size reservations).
+    std::size_t remainingHint() const { return size - position; }
+
+private:
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t position = 0;
+};
+
+// A source of book bytes: an open file, read in large blocks.
+class FileSource {
+public:
+    explicit FileSource(std::FILE* file) : file(file) {
+        if (std::fseek(file, 0, SEEK_END) == 0) {
+            long end = std::ftell(file);
+            if (end > 0) sizeHint = static_cast<std::size_t>(end);
+        }
+        std::rewind(file);
+    }
+    bool read(std::uint8_t* out, std::size_t n) {
+        while (end - position < n) {
+            // Keep the unread tail and refill behind it.
+            std::size_t tail = end - position;
+            std::memmove(buffer, buffer + position, tail);
+            position = 0;
+            end = tail;
+            std::size_t got = std::fread(buffer + end, 1, sizeof buffer - end, file);
+            if (got == 0) return false;
+            end += got;
+        }
+        std::memcpy(out, buffer + position, n);
+        position += n;
+        consumed += n;
+        return true;
+    }
+    std::size_t remainingHint() const { return sizeHint > consumed ? sizeHint - consumed : 0; }
+
+private:
+    std::FILE* file;
+    std::uint8_t buffer[1 << 16];
+    std::size_t position = 0;
+    std::size_t end = 0;
+    std::size_t consumed = 0;
+    std::size_t sizeHint = 0;
+};
+
+enum class ReadResult { BadMagic, Complete, Truncated };
+
+// Reads the book from a source into book (already empty) with addMove, so
+// repeated keys merge as insertion merges them. Stops at the end of the data,
+// keeping every complete move record read before it.
+template <class Source>
+ReadResult readBook(OpeningBook& book, Source& source) {
+    std::uint8_t header[BookHeaderSize];
+    if (!source.read(header, 4) || std::memcmp(header, BookMagic, 4) != 0) return ReadResult::BadMagic;
+    if (!source.read(header + 4, 8)) return ReadResult::Truncated;
+    std::int32_t entryCount = static_cast<std::int32_t>(readU32(header + 8));
+    if (entryCount <= 0) return ReadResult::Complete;
+
+    // Every entry that creates a position holds at least one move record, so
+    // the data bounds how many entries can follow whatever the count claims.
+    std::size_t possible = source.remainingHint() / (BookEntryHeaderSize + BookMoveRecordSize);
+    book.reserve(std::min(static_cast<std::size_t>(entryCount), possible));
+
+    for (std::int32_t i = 0; i < entryCount; ++i) {
+        std::uint8_t entryHeader[BookEntryHeaderSize];
+        if (!source.read(entryHeader, BookEntryHeaderSize)) return ReadResult::Truncated;
+        std::uint64_t key = readU64(entryHeader);
+        std::int32_t moveCount = static_cast<std::int32_t>(readU32(entryHeader + 8));
+        for (std::int32_t j = 0; j < moveCount; ++j) {
+            std::uint8_t record[BookMoveRecordSize];
+            if (!source.read(record, BookMoveRecordSize)) return ReadResult::Truncated;
+            book.addMove(key, readU32(record), static_cast<std::int32_t>(readU32(record + 4)), record[8],
+                         record[9]);
+        }
+    }
+    return ReadResult::Complete;
+}
+
+// The 12 + 10 * M bytes of one entry record; returns the size used.
+std::size_t encodeEntry(const BookEntry& entry, std::uint8_t* out) {
+    int moveCount = std::clamp(entry.moveCount, 0, BookMaxMoves);
+    writeU64(out, entry.key);
+    writeU32(out + 8, static_cast<std::uint32_t>(moveCount));
+    std::uint8_t* p = out + BookEntryHeaderSize;
+    for (int i = 0; i < moveCount; ++i, p += BookMoveRecordSize) {
+        const BookMove& m = entry.moves[i];
+        writeU32(p, m.move);
+        writeU32(p + 4, static_cast<std::uint32_t>(m.weight));
+        p[8] = m.whiteWinPercent;
+        p[9] = m.blackWinPercent;
+    }
+    return static_cast<std::size_t>(p - out);
+}
+
+constexpr std::size_t MaxEntryRecordSize = BookEntryHeaderSize + BookMaxMoves * BookMoveRecordSize;
+
+void encodeHeader(std::size_t entryCount, std::uint8_t* out) {
+    std::memcpy(out, BookMagic, 4);
+    writeU32(out + 4, BookFormatWord);
+    writeU32(out + 8, static_cast<std::uint32_t>(entryCount));
+}
+
+}  // namespace
+
+void OpeningBook::addMove(std::uint64_t key, std::uint32_t move, std::int32_t weight,
+                          std::uint8_t whiteWinPercent, std::uint8_t blackWinPercent) {
+    if (!indexValid) rebuildIndex();
+    // Keys are unique in the array, so the index finds the first (the only)
+    // entry with this key, as a scan from the start would.
+    auto [slot, inserted] = index.try_emplace(key, static_cast<std::uint32_t>(entries.size()));
+    if (inserted) {
+        entries.emplace_back();
+        entries.back().key = key;
+    }
+    BookEntry& entry = entries[slot->second];
+    for (int i = 0; i < entry.moveCount; ++i)
+        if (entry.moves[i].move == move) return;  // the first weight stays
+    if (entry.moveCount >= BookMaxMoves) return;
+    entry.moves[entry.moveCount++] = BookMove{move, weight, whiteWinPercent, blackWinPercent};
+}
+
+void OpeningBook::rebuildIndex() {
+    index.clear();
+    index.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        index.try_emplace(entries[i].key, static_cast<std::uint32_t>(i));
+    indexValid = true;
+}
+
+void OpeningBook::clear() {
+    entries.clear();
+    entries.shrink_to_fit();
+    index.clear();
+    indexValid = true;
+}
+
+void OpeningBook::reserve(std::size_t positions) {
+    entries.reserve(positions);
+    if (indexValid) index.reserve(positions);
+}
+
+int OpeningBook::load(Engine& engine, const char* fileName) {
+    engine.useBook = 1;
+    engine.bookDepth = BookDepthAfterLoad;
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    seedRandom(static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_usec));
+    return readFile(fileName);
+}
+
+int OpeningBook::readFile(const char* fileName) {
+    clear();
+    std::FILE* file = std::fopen(fileName, "rb");
+    if (file == nullptr) {
+        logger.logWrite(LogError, "Opening book file not found : %s", fileName);
+        return 0;
+    }
+    ReadResult result;
+    {
+        auto source = std::make_unique<FileSource>(file);
+        result = readBook(*this, *source);
+    }
+    std::fclose(file);
+    // Probing searches by bisection; the insertion index is not needed until
+    // the next insertion.
+    index = {};
+    indexValid = false;
+
+    if (result == ReadResult::BadMagic) {
+        clear();
+        logger.logWrite(LogError, "Bad opening book format : %s", fileName);
+        return 0;
+    }
+    if (result == ReadResult::Truncated)
+        logger.logWrite(LogWarning, "Opening book file shorter than its counts, %zu positions kept : %s",
+                        entries.size(), fileName);
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        if (entries[i - 1].key >= entries[i].key) {
+            logger.logWrite(LogWarning, "Opening book positions not in key order, probes may miss : %s",
+                            fileName);
+            break;
+        }
+    }
+    return 1;
+}
+
+int OpeningBook::fromBytes(const std::uint8_t* data, std::size_t size, bool& truncated) {
+    clear();
+    MemorySource source(data, size);
+    ReadResult result = readBook(*this, source);
+    truncated = result == ReadResult::Truncated;
+    if (result == ReadResult::BadMagic) {
+        clear();
+        return 0;
+    }
+    return 1;
+}
+
+const BookEntry* OpeningBook::find(std::uint64_t key) const {
+    auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                               [](const BookEntry& entry, std::uint64_t k) { return entry.key < k; });
+    if (it == entries.end() || it->key != key) return nullptr;
+    return &*it;
+}
+
+void OpeningBook::seedRandom(std::uint64_t seed) { randomState = seed; }
+
+// SplitMix64: small, fast and well distributed in every bit.
+std::uint64_t OpeningBook::nextRandom() {
+    std::uint64_t z = (randomState += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+Move OpeningBook::probeKey(std::uint64_t key) {
+    const BookEntry* entry = find(key);
+    if (entry == nullptr) return NullMove;
+    // One pass: move i replaces the choice with probability weight_i / sum
+    // of the weights so far, which leaves each move chosen with probability
+    // weight / total. The sum is kept in 64 bits: sixteen large weights
+    // overflow 32.
+    std::uint64_t sum = 0;
+    int chosen = -1;
+    int moveCount = std::min(entry->moveCount, BookMaxMoves);
+    for (int i = 0; i < moveCount; ++i) {
+        std::int32_t weight = entry->moves[i].weight;
+        if (weight <= 0) continue;
+        sum += static_cast<std::uint64_t>(weight);
+        if (nextRandom() % sum < static_cast<std::uint64_t>(weight)) chosen = i;
+    }
+    return chosen < 0 ? NullMove : entry->moves[chosen].move;
+}
+
+Move OpeningBook::probe(const Engine& engine) {
+    if (engine.useBook == 0 || engine.gameRecordCount >= engine.bookDepth) return NullMove;
+    if (entries.empty()) return NullMove;
+    return probeKey(engine.board.key);
+}
+
+void OpeningBook::sortForWriting() {
+    // Moves by descending weight with the exchange order the file has always
+    // had: slot i swaps with every later slot j that weighs more. On equal
+    // weights this fixes a particular order, so it is kept as it is (sixteen
+    // slots at most, the cost is negligible).
+    for (BookEntry& entry : entries) {
+        int moveCount = std::clamp(entry.moveCount, 0, BookMaxMoves);
+        for (int i = 0; i < moveCount; ++i)
+            for (int j = i + 1; j < moveCount; ++j)
+                if (entry.moves[j].weight > entry.moves[i].weight) std::swap(entry.moves[i], entry.moves[j]);
+    }
+    // Entries by ascending key; keys are unique, so any sort gives the order.
+    std::sort(entries.begin(), entries.end(),
+              [](const BookEntry& a, const BookEntry& b) { return a.key < b.key; });
+    index.clear();
+    indexValid = false;
+}
+
+std::vector<std::uint8_t> OpeningBook::toBytes() const {
+    std::vector<std::uint8_t> bytes(BookHeaderSize);
+    encodeHeader(entries.size(), bytes.data());
+    std::uint8_t record[MaxEntryRecordSize];
+    for (const BookEntry& entry : entries) {
+        std::size_t used = encodeEntry(entry, record);
+        bytes.insert(bytes.end(), record, record + used);
+    }
+    return bytes;
+}
+
+int OpeningBook::writeFile(const char* fileName) const {
+    std::FILE* file = std::fopen(fileName, "wb");
+    if (file == nullptr) return 0;
+    std::vector<std::uint8_t> block;
+    block.reserve(1 << 16);
+    std::uint8_t record[MaxEntryRecordSize];
+    encodeHeader(entries.size(), record);
+    block.insert(block.end(), record, record + BookHeaderSize);
+    bool ok = true;
+    for (const BookEntry& entry : entries) {
+        std::size_t used = encodeEntry(entry, record);
+        block.insert(block.end(), record, record + used);
+        if (block.size() >= (1 << 16) - MaxEntryRecordSize) {
+            ok = ok && std::fwrite(block.data(), 1, block.size(), file) == block.size();
+            block.clear();
+        }
+    }
+    ok = ok && std::fwrite(block.data(), 1, block.size(), file) == block.size();
+    ok = (std::fclose(file) == 0) && ok;
+    return ok ? 1 : 0;
+}

@@ -1,0 +1,115 @@
+// The opening book: positions identified by their Zobrist key, each with up
+// to 16 weighted moves, read from Vexlor's own binary book file and probed
+// by the root search for a weighted random move.
+//
+// File layout (little-endian, no padding):
+//   "BOOK", uint32 format word (65537), int32 entry count N, then N entries
+//   in ascending unsigned key order, each: uint64 key, int32 move count M,
+//   then M moves of 10 bytes: uint32 move word, int32 weight, uint8 White
+//   win percentage, uint8 Black win percentage.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "board/types.h"
+
+class Engine;
+
+inline constexpr char BookMagic[4] = {'B', 'O', 'O', 'K'};
+inline constexpr std::uint32_t BookFormatWord = 65537;  // 0x00010001
+inline constexpr int BookMaxMoves = 16;                 // moves kept per position
+inline constexpr int BookDepthAfterLoad = 20;           // plies the book plays
+inline constexpr int BookHeaderSize = 12;               // magic, format word, N
+inline constexpr int BookEntryHeaderSize = 12;          // key, M
+inline constexpr int BookMoveRecordSize = 10;
+
+struct BookMove {
+    std::uint32_t move = 0;           // the Move word
+    std::int32_t weight = 0;          // chance of being chosen is proportional to it
+    std::uint8_t whiteWinPercent = 0; // 0..100
+    std::uint8_t blackWinPercent = 0; // 0..100
+};
+
+struct BookEntry {
+    std::uint64_t key = 0;            // Board key of the position
+    std::int32_t moveCount = 0;       // used slots of moves, 0..16
+    BookMove moves[BookMaxMoves] = {};
+};
+
+class OpeningBook {
+public:
+    // Adds a move to the first entry with this key (appending a new entry
+    // when there is none). A move word already present, or a full entry,
+    // leaves the entry unchanged.
+    void addMove(std::uint64_t key, std::uint32_t move, std::int32_t weight,
+                 std::uint8_t whiteWinPercent, std::uint8_t blackWinPercent);
+
+    // Sets engine.useBook to 1 and engine.bookDepth to 20, reseeds the
+    // random generator from the time, empties the book and reads the file.
+    // Returns 1 when the file was read, 0 when it is missing or not a book.
+    int load(Engine& engine, const char* fileName);
+
+    // The book move for the Engine's board, 0 for none: only while useBook
+    // is set and gameRecordCount < bookDepth.
+    Move probe(const Engine& engine);
+
+    // Empties the book.
+    void clear();
+
+    // Makes room for this many positions, so that filling a large book does
+    // not copy it while it grows.
+    void reserve(std::size_t positions);
+
+    // ---- Parts of load and probe that need no Engine ----
+
+    // Empties the book and reads the file (the reseeding and Engine fields
+    // are load's). Returns 1 when read, 0 when missing or not a book. A
+    // file shorter than its counts keeps the complete records before the
+    // end of the data.
+    int readFile(const char* fileName);
+
+    // Weighted choice among the moves stored for this key (binary search;
+    // the entries must be in ascending key order). Moves whose weight is
+    // not positive are never chosen. Returns 0 when there is none.
+    Move probeKey(std::uint64_t key);
+
+    // Seeds the generator that drives the weighted choice.
+    void seedRandom(std::uint64_t seed);
+
+    // Orders every entry's moves by descending weight and the entries by
+    // ascending key, as the file needs them.
+    void sortForWriting();
+
+    // Writes the book in the order it is in (call sortForWriting first).
+    // Returns 1 when the whole file was written, 0 otherwise (nothing logged).
+    int writeFile(const char* fileName) const;
+
+    // Serialised form, as writeFile stores it.
+    std::vector<std::uint8_t> toBytes() const;
+    // Empties the book and reads a serialised book; returns 0 on bad magic
+    // or a buffer shorter than the header. Sets truncated when the counts
+    // announce more than the data holds.
+    int fromBytes(const std::uint8_t* data, std::size_t size, bool& truncated);
+
+    // ---- Access ----
+    std::size_t size() const { return entries.size(); }
+    bool empty() const { return entries.empty(); }
+    const BookEntry& entry(std::size_t index) const { return entries[index]; }
+    const std::vector<BookEntry>& allEntries() const { return entries; }
+    // The entry with this key by binary search, nullptr when absent.
+    const BookEntry* find(std::uint64_t key) const;
+
+private:
+    std::uint64_t nextRandom();
+    void rebuildIndex();
+
+    std::vector<BookEntry> entries;
+    // Key to entry index, so that insertion does not scan the array. It is
+    // dropped after a load (probing uses binary search) and rebuilt when
+    // addMove needs it again.
+    std::unordered_map<std::uint64_t, std::uint32_t> index;
+    bool indexValid = true;
+    std::uint64_t randomState = 0x9E3779B97F4A7C15ull;
+};

@@ -1,0 +1,21 @@
+// Book building: reads the first plies of every game of a PGN collection,
+// counts how often each opening line occurs and how those games ended, and
+// writes the lines seen often enough as an opening-book file.
+#pragma once
+
+struct Board;
+class Engine;
+
+// Deepest line the builder reads (plies).
+inline constexpr int BookBuildMaxDepth = 32;
+
+// The "-buildbook" mode: builds bookFileName from the first depth plies of
+// the games in pgnFileName, keeping lines played in at least count games.
+// Works on the Engine's board and leaves the Engine reset for a new game.
+// Returns 1 when the PGN file was read (whether or not the book could be
+// written), 0 when it could not be opened or depth is outside 1..32.
+int buildBook(Engine& engine, const char* pgnFileName, const char* bookFileName, int depth, int count);
+
+// The same on a bare board (set to the start position for every line and
+// left at it); used by buildBook and by tests that need no Engine.
+int buildBookOnBoard(Board& board, const char* pgnFileName, const char* bookFileName, int depth, int count);

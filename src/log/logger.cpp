@@ -1,0 +1,145 @@
+#include "log/logger.h"
+
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+
+Logger logger;
+
+Logger::~Logger() {
+    logClose();
+}
+
+void Logger::clearLevels() {
+    levels.clear();
+}
+
+void Logger::registerLevel(const char* className, const char* name) {
+    LogLevelEntry entry;
+    entry.enabled = true;
+    entry.count = 0;
+    entry.name = name;
+    entry.className = className;
+    levels.push_back(entry);
+}
+
+void Logger::setLevelEnabled(int level, bool enabled) {
+    if (level >= 0 && level < levelCount())
+        levels[static_cast<size_t>(level)].enabled = enabled;
+}
+
+int Logger::openLogFile() {
+    logFileName = "logfile";
+    if (pidInName) {
+        logFileName += "_";
+        logFileName += std::to_string(static_cast<long>(getpid()));
+    }
+    logFileName += textFormat ? ".txt" : ".html";
+
+    file = std::fopen(logFileName.c_str(), "w");
+    if (file == nullptr)
+        return 0;
+    if (!textFormat) {
+        std::fprintf(file, "<!DOCTYPE HTML>\n");
+        std::fprintf(file, "<html>\n");
+        std::fprintf(file, "<head>\n");
+        std::fprintf(file, "<title>%s</title>\n", logFileName.c_str());
+        std::fprintf(file, "<link href=\"%s\" media=\"screen\" rel=\"stylesheet\" type=\"text/css\" />\n",
+                     styleSheetPath.c_str());
+        std::fprintf(file, "<script type=\"text/javascript\" src=\"%s\"></script>\n", scriptPath.c_str());
+        std::fprintf(file, "</head>\n");
+        std::fprintf(file, "<body>\n");
+        std::fprintf(file, "<table id=\"tablelog\">\n");
+    }
+    std::fflush(file);
+    return 1;
+}
+
+void Logger::formatTimeStamp(char* out, size_t size) {
+    timeval now;
+    gettimeofday(&now, nullptr);
+    time_t seconds = now.tv_sec;
+    tm local;
+    localtime_r(&seconds, &local);
+    // Formatted with room to spare, then cut to the caller's buffer.
+    char text[96];
+    std::snprintf(text, sizeof text, "%04u/%02u/%02u %02u:%02u:%02u.%03ld",
+                  static_cast<unsigned>(local.tm_year + 1900), static_cast<unsigned>(local.tm_mon + 1),
+                  static_cast<unsigned>(local.tm_mday), static_cast<unsigned>(local.tm_hour),
+                  static_cast<unsigned>(local.tm_min), static_cast<unsigned>(local.tm_sec),
+                  static_cast<long>(now.tv_usec) / 1000);
+    if (size == 0)
+        return;
+    size_t length = std::strlen(text);
+    if (length > size - 1)
+        length = size - 1;
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+}
+
+void Logger::writeMessage(int level, const char* format, va_list args) {
+    // A dropped message costs only these tests.
+    if (!loggingEnabled || file == nullptr || level < 0 || level >= levelCount())
+        return;
+    LogLevelEntry& entry = levels[static_cast<size_t>(level)];
+    if (!entry.enabled)
+        return;
+
+    char message[LogMessageSize];
+    std::vsnprintf(message, sizeof message, format, args);
+    entry.count++;
+
+    char stamp[LogTimeStampSize];
+    formatTimeStamp(stamp, sizeof stamp);
+    if (textFormat)
+        std::fprintf(file, "%s %-10s %s\n", stamp, entry.name.c_str(), message);
+    else
+        std::fprintf(file, "<tr class=\"%s\"><th>%s</th><td>%s</td><td>%s</td></tr>\n",
+                     entry.className.c_str(), stamp, entry.name.c_str(), message);
+    // Flushed at once so the log is complete even if the program is killed.
+    std::fflush(file);
+}
+
+void Logger::logWrite(int level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    writeMessage(level, format, args);
+    va_end(args);
+}
+
+void Logger::logInfo(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    writeMessage(LogInfo, format, args);
+    va_end(args);
+}
+
+void Logger::logClose() {
+    if (file == nullptr)
+        return;
+    if (loggingEnabled) {
+        if (textFormat) {
+            std::fprintf(file, "\n");
+            for (const LogLevelEntry& entry : levels)
+                std::fprintf(file, "%s = %llu\n", entry.name.c_str(),
+                             static_cast<unsigned long long>(entry.count));
+        } else {
+            std::fprintf(file, "</table>\n");
+            std::fprintf(file, "<table id=\"logcount\">\n");
+            for (const LogLevelEntry& entry : levels)
+                std::fprintf(file,
+                             "<tr><th><a href=\"#\" onclick=\"return showLevel('tablelog', '%s')\">%s</a>"
+                             "</th><td>%llu</td></tr>\n",
+                             entry.className.c_str(), entry.name.c_str(),
+                             static_cast<unsigned long long>(entry.count));
+            std::fprintf(file, "</table>\n");
+            std::fprintf(file, "</body>\n");
+            std::fprintf(file, "</html>\n");
+        }
+    }
+    std::fflush(file);
+    std::fclose(file);
+    file = nullptr;
+}

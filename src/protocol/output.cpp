@@ -1,0 +1,109 @@
+#include "protocol/output.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "board/move.h"
+#include "log/logger.h"
+#include "main/elapsed.h"
+
+namespace {
+
+// Writes the text and a line end to standard output in one call and logs it
+// as a line sent to the GUI.
+void writeGuiLine(const char* text) {
+    char line[LineBufferSize + 1];
+    const size_t length = std::strlen(text);
+    std::memcpy(line, text, length);
+    line[length] = '\n';
+    std::fwrite(line, 1, length + 1, stdout);
+    std::fflush(stdout);
+    logger.logWrite(LogGui, ">> %s", text);
+}
+
+}  // namespace
+
+void sendToGui(const char* format, ...) {
+    char text[LineBufferSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    writeGuiLine(text);
+}
+
+void sendLine(const char* text) {
+    char cut[LineBufferSize];
+    std::snprintf(cut, sizeof cut, "%s", text);
+    writeGuiLine(cut);
+}
+
+void formatConsoleLine(char* out, int index, int depth, int score, const Move* pv, int pvLength,
+                       uint64_t nodes, double elapsedMicros, unsigned selDepth, int bound) {
+    // Principal variation in the long descriptive form, one blank after each move.
+    char pvText[LineBufferSize];
+    size_t used = 0;
+    pvText[0] = '\0';
+    for (int i = 0; i < pvLength; ++i) {
+        char moveText[MoveTextSize];
+        moveToLongText(pv[i], moveText);
+        const size_t length = std::strlen(moveText);
+        if (used + length + 2 > sizeof pvText)
+            break;
+        std::memcpy(pvText + used, moveText, length);
+        used += length;
+        pvText[used++] = ' ';
+        pvText[used] = '\0';
+    }
+
+    char timeText[ElapsedTextSize];
+    formatElapsed(elapsedMicros, timeText);
+
+    // Thousands of nodes per second; a zero time counts as 16 ms.
+    const double micros = elapsedMicros == 0.0 ? 16000.0 : elapsedMicros;
+    const auto speed = static_cast<float>(static_cast<double>(nodes) * 1000.0 / micros);
+
+    char scoreText[32];
+    if (score < -31743)
+        std::snprintf(scoreText, sizeof scoreText, "-M%d", (score + 32000) / 2);
+    else if (score > 31743)
+        std::snprintf(scoreText, sizeof scoreText, "+M%d", (32000 - score) / 2 + 1);
+    else if (score >= 0)
+        std::snprintf(scoreText, sizeof scoreText, "+%.2f", static_cast<double>(static_cast<float>(score) * 0.01f));
+    else
+        std::snprintf(scoreText, sizeof scoreText, "%.2f", static_cast<double>(static_cast<float>(score) * 0.01f));
+
+    const char boundChar = (bound >= 0 && bound <= 2) ? " -+"[bound] : ' ';
+    if (index == 1)
+        std::snprintf(out, LineBufferSize, "%2d/%-2u%c %s %llu %6d %7s %s", depth, selDepth, boundChar,
+                      timeText, static_cast<unsigned long long>(nodes), static_cast<int>(speed), scoreText,
+                      pvText);
+    else
+        std::snprintf(out, LineBufferSize, "       %s %llu %6d %7s %s", timeText,
+                      static_cast<unsigned long long>(nodes), static_cast<int>(speed), scoreText, pvText);
+}
+
+namespace {
+
+void writeConsoleLine(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+    logger.logWrite(LogInfo, "%s", line);
+}
+
+}  // namespace
+
+void ConsoleOutput::reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
+                             double elapsedMicros, unsigned selDepth, int bound) {
+    char line[LineBufferSize];
+    formatConsoleLine(line, 1, depth, score, pv, pvLength, nodes, elapsedMicros, selDepth, bound);
+    writeConsoleLine(line);
+}
+
+void ConsoleOutput::reportMultiPv(int index, int depth, int score, const Move* pv, int pvLength,
+                                  uint64_t nodes, double elapsedMicros, unsigned selDepth, int bound) {
+    char line[LineBufferSize];
+    formatConsoleLine(line, index, depth, score, pv, pvLength, nodes, elapsedMicros, selDepth, bound);
+    writeConsoleLine(line);
+}

@@ -1,0 +1,565 @@
+// UciProtocol: the commands of a UCI GUI, plus a few testing commands
+// (perft, divide, board, evaluation, hash key and FEN printing).
+#include "protocol/uci.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/move.h"
+#include "board/perft.h"
+#include "eval/strength.h"
+#include "log/logger.h"
+#include "protocol/console.h"
+#include "protocol/guimoves.h"
+#include "search/engine.h"
+
+namespace {
+
+// The commands, in the order a line is tested against them.
+enum class UciCommand {
+    Go,            // begins with "go "
+    IsReady,       // "isready"
+    Position,      // begins with "position "
+    PonderHit,     // "ponderhit"
+    Quit,          // "quit"
+    Uci,           // "uci"
+    NewGame,       // "ucinewgame"
+    Stop,          // "stop"
+    PerftDetailed, // begins with "perftd"
+    Perft,         // begins with "perft"
+    Divide,        // begins with "divide"
+    Debug,         // begins with "debug "
+    SetOption,     // begins with "setoption "
+    PrintBoard,    // begins with "printBoard"
+    Eval,          // begins with "eval"
+    PrintHashKey,  // begins with "printHashKey"
+    PrintFen,      // begins with "printFEN"
+    Unknown,
+};
+
+bool startsWith(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool equals(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
+
+UciCommand classify(const char* line) {
+    if (startsWith(line, "go ")) return UciCommand::Go;
+    if (equals(line, "isready")) return UciCommand::IsReady;
+    if (startsWith(line, "position ")) return UciCommand::Position;
+    if (equals(line, "ponderhit")) return UciCommand::PonderHit;
+    if (equals(line, "quit")) return UciCommand::Quit;
+    if (equals(line, "uci")) return UciCommand::Uci;
+    if (equals(line, "ucinewgame")) return UciCommand::NewGame;
+    if (equals(line, "stop")) return UciCommand::Stop;
+    if (startsWith(line, "perftd")) return UciCommand::PerftDetailed;
+    if (startsWith(line, "perft")) return UciCommand::Perft;
+    if (startsWith(line, "divide")) return UciCommand::Divide;
+    if (startsWith(line, "debug ")) return UciCommand::Debug;
+    if (startsWith(line, "setoption ")) return UciCommand::SetOption;
+    if (startsWith(line, "printBoard")) return UciCommand::PrintBoard;
+    if (startsWith(line, "eval")) return UciCommand::Eval;
+    if (startsWith(line, "printHashKey")) return UciCommand::PrintHashKey;
+    if (startsWith(line, "printFEN")) return UciCommand::PrintFen;
+    return UciCommand::Unknown;
+}
+
+// Decimal number with optional leading blanks and sign; text that does not
+// parse reads as 0, and values beyond 64 bits saturate.
+int64_t readInt64(const char* text) {
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text) return 0;
+    return static_cast<int64_t>(value);  // strtoll saturates at the range ends
+}
+
+int clampToInt(int64_t value) {
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+int readInt(const char* text) { return clampToInt(readInt64(text)); }
+
+int clampInt(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
+
+// The word at text (up to the next blank or the end, at most 255
+// characters) as a number; returns where the word ends.
+const char* readValueWord(const char* text, int64_t& value) {
+    char word[ValueBufferSize];
+    size_t length = 0;
+    while (text[length] != '\0' && text[length] != ' ') ++length;
+    const size_t kept = length < sizeof word - 1 ? length : sizeof word - 1;
+    std::memcpy(word, text, kept);
+    word[kept] = '\0';
+    value = readInt64(word);
+    return text + length;
+}
+
+const char* boolText(int value) { return value ? "true" : "false"; }
+
+// Reads and drops the rest of a line that did not fit the input buffer.
+void discardRestOfLine() {
+    int c;
+    do {
+        c = std::fgetc(stdin);
+    } while (c != EOF && c != '\n');
+}
+
+// Commands that change the position or the tables, start a search or run a
+// long computation on the board: while a search runs they wait for its end.
+// The first group also ends the running search (a GUI that sends a new
+// position or search has no use for the old one).
+bool waitsForSearch(UciCommand command) {
+    switch (command) {
+        case UciCommand::Go:
+        case UciCommand::Position:
+        case UciCommand::Uci:
+        case UciCommand::PerftDetailed:
+        case UciCommand::Perft:
+        case UciCommand::Divide:
+        case UciCommand::SetOption:
+        case UciCommand::PrintBoard:
+        case UciCommand::Eval:
+        case UciCommand::PrintHashKey:
+        case UciCommand::PrintFen:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool endsSearch(UciCommand command) {
+    return command == UciCommand::Go || command == UciCommand::Position || command == UciCommand::Uci;
+}
+
+}  // namespace
+
+UciProtocol::UciProtocol(Engine* engineRef, EngineSettings* settingsRef)
+    : ProtocolHandler(engineRef, settingsRef) {
+    output.bind(engine, this, settings);
+}
+
+void UciProtocol::attach() {
+    output.bind(engine, this, settings);
+    attachEngineOutput(engine, &output);
+}
+
+int UciProtocol::handleLine(const char* line) {
+    // A line longer than the input buffer arrives in pieces; acting on the
+    // first piece could play half a move list or set a cut value, so the
+    // whole line is dropped.
+    if (std::strlen(line) >= static_cast<size_t>(LineBufferSize - 1)) {
+        discardRestOfLine();
+        logger.logWrite(LogError, "input line longer than %d characters ignored", LineBufferSize - 1);
+        return 1;
+    }
+
+    const UciCommand command = classify(line);
+    if (engine->searching && waitsForSearch(command)) {
+        defer(line, endsSearch(command));
+        return 1;
+    }
+
+    switch (command) {
+        case UciCommand::Go: return handleGo(line);
+        case UciCommand::IsReady: sendLine("readyok"); return 1;
+        case UciCommand::Position: handlePosition(line); return 1;
+        case UciCommand::PonderHit: handlePonderHit(); return 1;
+        case UciCommand::Quit: return handleQuit();
+        case UciCommand::Uci: handleIdentification(); return 1;
+        case UciCommand::NewGame: handleNewGame(); return 1;
+        case UciCommand::Stop: handleStop(); return 1;
+        case UciCommand::PerftDetailed: handlePerft(line, 0); return 1;
+        case UciCommand::Perft: handlePerft(line, 1); return 1;
+        case UciCommand::Divide: handlePerft(line, 2); return 1;
+        case UciCommand::Debug: return 1;
+        case UciCommand::SetOption: handleSetOption(line); return 1;
+        case UciCommand::PrintBoard: printBoard(engine->board); return 1;
+        case UciCommand::Eval: handleEval(); return 1;
+        case UciCommand::PrintHashKey: handlePrintHashKey(); return 1;
+        case UciCommand::PrintFen: handlePrintFen(); return 1;
+        case UciCommand::Unknown: return 1;
+    }
+    return 1;
+}
+
+// go: limits from the words after "go", then one search. The last keyword
+// that sets a mode decides it; limits not mentioned keep their values.
+int UciProtocol::handleGo(const char* line) {
+    Engine& e = *engine;
+    EngineSettings& s = *settings;
+    releaseHeldResult();
+    s.ponderSearch = 0;
+    e.movesToGo = 0;
+
+    const char* p = std::strchr(line, ' ') + 1;
+    while (*p != '\0') {
+        while (*p == ' ') ++p;
+        if (*p == '\0') break;
+
+        static constexpr const char* ValueKeywords[] = {"wtime ", "btime ", "winc ", "binc ", "movetime ",
+                                                        "movestogo ", "depth ", "nodes "};
+        int keyword = -1;
+        if (startsWith(p, "ponder")) {
+            s.ponderSearch = 1;
+        } else if (startsWith(p, "infinite")) {
+            s.infiniteSearch = 1;
+            e.searchMode = ModeInfinite;
+        } else {
+            for (int k = 0; k < 8 && keyword < 0; ++k)
+                if (startsWith(p, ValueKeywords[k])) keyword = k;
+        }
+
+        if (keyword < 0) {
+            // A word without a value: go on after it.
+            while (*p != '\0' && *p != ' ') ++p;
+            continue;
+        }
+
+        int64_t value = 0;
+        p = readValueWord(p + std::strlen(ValueKeywords[keyword]), value);
+        if (*p == ' ') ++p;
+        switch (keyword) {
+            case 0: e.clock[White] = static_cast<float>(clampToInt(value)); e.searchMode = ModeClock; break;
+            case 1: e.clock[Black] = static_cast<float>(clampToInt(value)); e.searchMode = ModeClock; break;
+            case 2: e.increment[White] = clampToInt(value); break;
+            case 3: e.increment[Black] = clampToInt(value); break;
+            case 4: {
+                // Microseconds; a time beyond the 32-bit range is capped
+                // rather than wrapped into a negative (instant) one.
+                const int64_t micros = value > INT_MAX / 1000 ? INT_MAX : value * 1000;
+                e.moveTime = micros < 0 ? 0 : static_cast<int>(micros);
+                e.searchMode = ModeMoveTime;
+                break;
+            }
+            case 5:
+                // A negative count means nothing sensible; sudden death.
+                e.movesToGo = value < 0 ? 0 : clampToInt(value);
+                e.searchMode = ModeClock;
+                break;
+            case 6:
+                e.searchMode = ModeFixedDepth;
+                e.depthLimit = clampInt(clampToInt(value), 1, MaxIteration);
+                break;
+            case 7:
+                e.searchMode = ModeNodeLimit;
+                e.nodeLimit = value < 0 ? 0 : static_cast<uint64_t>(value);
+                break;
+            default: break;
+        }
+    }
+
+    runSearch(s.ponderSearch);
+    return 1;
+}
+
+// position: the start position or a FEN, then the moves after "moves ".
+void UciProtocol::handlePosition(const char* line) {
+    Engine& e = *engine;
+    releaseHeldResult();
+    const char* text = std::strchr(line, ' ') + 1;
+
+    if (startsWith(text, "startpos")) {
+        e.gameRecordCount = 0;
+        e.keyHistoryCount = 0;
+        e.lastMove = NullMove;
+        e.board.setStartPosition();
+        if (startsWith(text, "startpos moves ")) applyMoveList(e, text + std::strlen("startpos moves "));
+        return;
+    }
+    if (!startsWith(text, "fen ")) return;
+
+    const char* fenStart = text + 4;
+    const char* moves = std::strstr(fenStart, "moves ");
+    char fen[ValueBufferSize];
+    size_t fenLength = moves != nullptr ? static_cast<size_t>(moves - fenStart) : std::strlen(fenStart);
+    if (fenLength > sizeof fen - 1) fenLength = sizeof fen - 1;
+    std::memcpy(fen, fenStart, fenLength);
+    fen[fenLength] = '\0';
+
+    // A rejected FEN leaves the previous position and plays none of the moves.
+    if (!setPositionFromFen(e, fen)) return;
+    if (moves != nullptr) applyMoveList(e, moves + std::strlen("moves "));
+}
+
+// ponderhit: the ponder search becomes a normal timed search from now on.
+// Without a running search it answers with a ponder result that was kept.
+void UciProtocol::handlePonderHit() {
+    Engine& e = *engine;
+    if (e.searching) {
+        e.pondering = 0;
+        e.pollCounter = e.pollInterval;
+        if (e.stopReason == StopNone) e.poll();
+        return;
+    }
+    if (output.resultHeld) {
+        settings->ponderSearch = 1;
+        output.resultHeld = 0;
+        sendLine(output.heldHitText);
+    }
+}
+
+int UciProtocol::handleQuit() {
+    settings->ponderOption = 0;
+    settings->expectedMove = NullMove;
+    output.resultHeld = 0;
+    if (engine->searching) {
+        output.stopRequested = 1;
+        engine->stopReason = StopAborted;
+    }
+    deferredCount = 0;
+    return 0;
+}
+
+// uci: identification and options, then the tables for the configured hash
+// size, a new game and the book when it is switched on.
+void UciProtocol::handleIdentification() {
+    Engine& e = *engine;
+    EngineSettings& s = *settings;
+    releaseHeldResult();
+    sendToGui("id name %s %s %s", EngineName, EngineVersion, s.buildText);
+    sendToGui("id author %s", EngineAuthor);
+    sendToGui("option name Hash type spin default %d min %d max %d", s.Hash, HashMinMegabytes, HashMaxMegabytes);
+    sendLine("option name Ponder type check default false");
+    sendToGui("option name OwnBook type check default %s", boolText(s.Book));
+    sendToGui("option name Book File type string default %s", s.BookFile);
+    sendLine("option name Clear Hash type button");
+    sendLine("option name UCI_Chess960 type check default false");
+    sendToGui("option name MultiPV type spin default 1 min 1 max %d", MaxPvLines);
+    sendToGui("option name NullMovePruning type check default %s", boolText(s.UseNullMovePruning));
+    sendToGui("option name LateMoveReduction type check default %s", boolText(s.UseLMR));
+    sendToGui("option name UCI_LimitStrength type check default %s", boolText(s.UseStrength));
+    sendToGui("option name UCI_Elo type spin default %d min %d max %d", s.StrengthELO, 1000, 2600);
+
+    e.initTables(s.Hash);
+    e.newGame();
+    s.infiniteSearch = 0;
+    if (s.Book == 1) loadBook(false);
+    sendLine("uciok");
+}
+
+// ucinewgame: during a search the search is aborted and the reset happens
+// when it reports its end; otherwise at once.
+void UciProtocol::handleNewGame() {
+    Engine& e = *engine;
+    settings->expectedMove = NullMove;
+    output.resultHeld = 0;
+    if (e.searching) {
+        output.stopRequested = 1;
+        e.stopReason = StopAborted;
+        settings->newGamePending = 1;
+        return;
+    }
+    e.newGame();
+    settings->infiniteSearch = 0;
+}
+
+// stop: the running search ends at its next poll and names its move. With
+// no search running only a kept ponder or analysis result is answered; a
+// search is never started without a go.
+void UciProtocol::handleStop() {
+    if (engine->searching) {
+        requestStop();
+        return;
+    }
+    if (output.resultHeld) {
+        settings->ponderSearch = 1;
+        releaseHeldResult();
+    }
+}
+
+void UciProtocol::handlePerft(const char* line, int kind) {
+    const char* blank = std::strchr(line, ' ');
+    if (blank == nullptr) return;
+    const int depth = readInt(blank + 1);
+    PerftTester& tester = engine->perftTester;
+    if (kind == 0)
+        perftDetailed(tester, depth);
+    else if (kind == 1)
+        perft(tester, depth);
+    else
+        divide(tester, depth);
+}
+
+// setoption name <name> value <value>, the names tried as prefixes in a
+// fixed order.
+void UciProtocol::handleSetOption(const char* line) {
+    Engine& e = *engine;
+    EngineSettings& s = *settings;
+    const char* text = std::strchr(line, ' ') + 1;
+    if (!startsWith(text, "name ")) return;
+    const char* name = text + 5;
+
+    static constexpr const char* Names[] = {"Hash ",    "Ponder ", "NullMovePruning ", "LateMoveReduction ",
+                                            "OwnBook ", "Book ",   "Clear ",           "MultiPV ",
+                                            "UCI_Elo ", "UCI_Chess960 "};
+    int option = -1;
+    for (int i = 0; i < 10 && option < 0; ++i)
+        if (startsWith(name, Names[i])) option = i;
+    if (option < 0) return;
+    const char* afterName = name + std::strlen(Names[option]);
+
+    if (option == 5) {
+        // Book File: the path is everything after "value ", blanks included,
+        // cut to the size of the file name buffer.
+        const char* value = std::strstr(line, "value ");
+        if (value == nullptr) return;
+        value += 6;
+        size_t length = std::strlen(value);
+        if (length > static_cast<size_t>(BookFileSize - 1)) {
+            logger.logWrite(LogWarning, "book file name cut to %d characters", BookFileSize - 1);
+            length = BookFileSize - 1;
+        }
+        std::memcpy(s.BookFile, value, length);
+        s.BookFile[length] = '\0';
+        if (s.Book) loadBook(true);
+        return;
+    }
+    if (option == 6) {
+        if (startsWith(afterName, "Hash")) e.tt.clear();
+        return;
+    }
+
+    if (!startsWith(afterName, "value ")) return;
+    const char* value = afterName + 6;
+    const bool isTrue = equals(value, "true");
+    switch (option) {
+        case 0: resizeHash(readInt(value)); break;
+        case 1:
+            if (isTrue) {
+                e.ponderEnabled = 1;
+                s.ponderOption = 1;
+            } else {
+                e.ponderEnabled = 0;
+                e.pondering = 0;
+                e.ponderMove = NullMove;
+                s.ponderOption = 0;
+            }
+            break;
+        case 2: e.useNullMove = isTrue ? 1 : 0; break;
+        case 3: e.useLmr = isTrue ? 1 : 0; break;
+        case 4:
+            if (isTrue) {
+                s.Book = 1;
+                loadBook(true);
+            } else {
+                s.Book = 0;
+                e.useBook = 0;
+                e.book.clear();
+            }
+            break;
+        case 7: e.multiPv = clampInt(readInt(value), 1, MaxPvLines); break;
+        case 8: {
+            // Read as unsigned: a negative number counts as a huge one.
+            const int64_t elo = readInt64(value);
+            strengthElo = elo < 0 || elo > 2600 ? 2600 : (elo < 1000 ? 1000 : static_cast<int>(elo));
+            strengthLimited = strengthElo < 2600 ? 1 : 0;
+            break;
+        }
+        case 9: e.board.chess960 = isTrue ? 1 : 0; break;
+        default: break;
+    }
+}
+
+void UciProtocol::handleEval() {
+    const int score = engine->evaluator.evaluateLazy(engine->board, -MateScore, MateScore);
+    sendToGui("eval = %.2f", score * 0.01);
+}
+
+void UciProtocol::handlePrintHashKey() {
+    sendToGui("%016llx", static_cast<unsigned long long>(engine->board.key));
+}
+
+void UciProtocol::handlePrintFen() {
+    char fen[FenBufferSize];
+    positionToFen(*engine, fen);
+    sendLine(fen);
+}
+
+void UciProtocol::runSearch(int ponder) {
+    Engine& e = *engine;
+    output.bestMoveReported = 0;
+    output.stopRequested = 0;
+    output.resultHeld = 0;
+    const int ponderWanted = ponder && e.ponderEnabled;
+
+    e.think(ponder);
+
+    if (!output.bestMoveReported) {
+        // No legal move: the GUI still gets its answer, the null move, at
+        // the time it would get a real one.
+        char text[BestMoveTextSize];
+        formatBestMove(text, NullMove, NullMove, e.board.chess960);
+        if ((ponderWanted || e.searchMode == ModeInfinite) && !output.stopRequested) {
+            output.resultHeld = 1;
+            std::memcpy(output.heldStopText, text, sizeof text);
+            std::memcpy(output.heldHitText, text, sizeof text);
+        } else {
+            sendLine(text);
+        }
+    }
+    runDeferred();
+}
+
+void UciProtocol::runDeferred() {
+    while (deferredCount > 0 && !engine->searching) {
+        if (settings->quitRequested) {
+            deferredCount = 0;
+            return;
+        }
+        char line[LineBufferSize];
+        std::memcpy(line, deferred[0], sizeof line);
+        --deferredCount;
+        std::memmove(deferred[0], deferred[1], sizeof deferred[0] * static_cast<size_t>(deferredCount));
+        if (handleLine(line) == 0) settings->quitRequested = true;
+    }
+}
+
+void UciProtocol::defer(const char* line, bool stopFirst) {
+    if (deferredCount >= DeferredCapacity) {
+        logger.logWrite(LogError, "command dropped while searching: '%s'", line);
+    } else {
+        std::snprintf(deferred[deferredCount++], LineBufferSize, "%s", line);
+        logger.logWrite(LogWarning, "command waits for the running search: '%s'", line);
+    }
+    if (stopFirst) requestStop();
+}
+
+void UciProtocol::requestStop() {
+    Engine& e = *engine;
+    output.stopRequested = 1;
+    if (e.stopReason == StopNone) e.stopReason = e.pondering ? StopPondering : StopNormal;
+}
+
+void UciProtocol::releaseHeldResult() {
+    if (!output.resultHeld) return;
+    output.resultHeld = 0;
+    sendLine(output.heldStopText);
+}
+
+// The table size is kept within the advertised range; when memory for it
+// cannot be had, the largest smaller size that can is used.
+void UciProtocol::resizeHash(int megabytes) {
+    Engine& e = *engine;
+    const int wanted = clampInt(megabytes, HashMinMegabytes, HashMaxMegabytes);
+    int size = wanted;
+    while (!e.tt.allocate(size) && size > HashMinMegabytes) size /= 2;
+    e.hashMegabytes = size;
+    if (size != wanted || !e.tt.hasStorage()) {
+        logger.logWrite(LogError, "hash table of %d MB not available, using %d MB", wanted, size);
+        sendToGui("info string hash table of %d MB not available, using %d MB", wanted, size);
+    }
+}
+
+void UciProtocol::loadBook(bool reportFailure) {
+    EngineSettings& s = *settings;
+    if (engine->book.load(*engine, s.BookFile)) return;
+    if (reportFailure) sendLine("info string book file not found");
+    s.Book = 0;
+}

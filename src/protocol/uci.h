@@ -1,0 +1,106 @@
+// The UCI front end: UciProtocol reads the GUI's commands, UciOutput writes
+// the search's reports as UCI "info" and "bestmove" lines.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+#include "main/settings.h"
+#include "protocol/handler.h"
+#include "protocol/output.h"
+
+class Engine;
+
+// Longest bestmove line ("bestmove e7e8q ponder e2e1q" and its terminator).
+inline constexpr int BestMoveTextSize = 32;
+
+class UciOutput : public EngineOutput {
+public:
+    void reportBestMove(int stopReason) override;
+    void reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
+                  double elapsedMicros, unsigned selDepth, int bound) override;
+    void reportMultiPv(int index, int depth, int score, const Move* pv, int pvLength,
+                       uint64_t nodes, double elapsedMicros, unsigned selDepth,
+                       int bound) override;
+    void reportHashFull(int permille) override;
+    void reportDepth(int depth) override;
+    void pollInput() override;
+    void reportCurrentMove(Move move, int moveNumber) override;
+    void reportRootScore(int score) override;
+    void reportString(const char* text) override;
+
+    // ---- State of the current search, kept for the front end ----
+
+    // The search reported its move (a search without a legal move does not).
+    int bestMoveReported = 0;
+    // The GUI ended the running search (stop, quit, ucinewgame, or a command
+    // that had to wait for the search).
+    int stopRequested = 0;
+    // A ponder or infinite search ended on its own. UCI lets the engine name
+    // its move only after "ponderhit" or "stop", so the lines are kept until
+    // then: heldStopText answers "stop", heldHitText answers "ponderhit".
+    int resultHeld = 0;
+    char heldStopText[BestMoveTextSize] = {};
+    char heldHitText[BestMoveTextSize] = {};
+};
+
+class UciProtocol : public ProtocolHandler {
+public:
+    UciProtocol(Engine* engine, EngineSettings* settings);
+    ~UciProtocol() override = default;
+
+    void attach() override;
+    int handleLine(const char* line) override;
+
+    UciOutput output;
+
+    // Commands that must not run while a search uses the board and the
+    // tables wait here until the search has returned (in arrival order).
+    static constexpr int DeferredCapacity = 8;
+    int deferredCount = 0;
+    char deferred[DeferredCapacity][LineBufferSize] = {};
+
+private:
+    int handleGo(const char* line);
+    void handlePosition(const char* line);
+    void handlePonderHit();
+    int handleQuit();
+    void handleIdentification();
+    void handleNewGame();
+    void handleStop();
+    void handlePerft(const char* line, int kind);
+    void handleSetOption(const char* line);
+    void handleEval();
+    void handlePrintHashKey();
+    void handlePrintFen();
+
+    // Runs one search with think, answers a search without a legal move,
+    // then carries out the commands that waited for it.
+    void runSearch(int ponder);
+    void runDeferred();
+    // Keeps a command for after the search; with stopFirst the search is
+    // asked to end now, as "stop" would.
+    void defer(const char* line, bool stopFirst);
+    void requestStop();
+    // Sends a held result as the answer to "stop" and forgets it.
+    void releaseHeldResult();
+    // Reallocates the transposition table for a Hash value.
+    void resizeHash(int megabytes);
+    void loadBook(bool reportFailure);
+};
+
+// ---- Texts of the info and bestmove lines (also used by the tests) ----
+
+// Score kind and value: "mate" with moves to mate (negative when the side to
+// move is mated) for mate scores, else "cp" with the centipawn score.
+const char* uciScoreKind(int score);
+int uciScoreValue(int score);
+// "" for an exact score, "upperbound " for bound 1, "lowerbound " for bound 2.
+const char* uciBoundText(int bound);
+// One info line of a finished iteration into out (LineBufferSize bytes);
+// multiPvIndex 0 gives the single-line form without "multipv".
+void formatUciInfo(char* out, int multiPvIndex, int depth, int score, const Move* pv, int pvLength,
+                   uint64_t nodes, double elapsedMicros, unsigned selDepth, int bound, int chess960);
+// "bestmove <move>" and, when ponder is not the null move, " ponder <move>";
+// the null move is written 0000. out holds BestMoveTextSize bytes.
+void formatBestMove(char* out, Move best, Move ponder, int chess960);

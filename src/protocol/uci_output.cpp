@@ -1,0 +1,173 @@
+// UciOutput: the search's reports as UCI lines (info, bestmove), and the
+// reading of input lines that arrive while a search runs.
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "board/move.h"
+#include "main/settings.h"
+#include "protocol/commandloop.h"
+#include "protocol/uci.h"
+#include "search/engine.h"
+
+namespace {
+
+// Truncates a non-negative double into the int range (times and speeds are
+// printed as 32-bit numbers; a very short time must not overflow them).
+int truncateToInt(double value) {
+    if (!(value > 0.0)) return 0;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    return static_cast<int>(value);
+}
+
+void moveText(Move move, int chess960, char* out) {
+    if (move == NullMove)
+        std::strcpy(out, "0000");
+    else
+        moveToText(move, chess960, out);
+}
+
+}  // namespace
+
+const char* uciScoreKind(int score) { return score < -31743 || score > 31743 ? "mate" : "cp"; }
+
+int uciScoreValue(int score) {
+    if (score < -31743) return -((score + MateScore) / 2);
+    if (score > 31743) return (MateScore - score) / 2 + 1;
+    return score;
+}
+
+const char* uciBoundText(int bound) {
+    if (bound == BoundUpper) return "upperbound ";
+    if (bound == BoundLower) return "lowerbound ";
+    return "";
+}
+
+void formatUciInfo(char* out, int multiPvIndex, int depth, int score, const Move* pv, int pvLength,
+                   uint64_t nodes, double elapsedMicros, unsigned selDepth, int bound, int chess960) {
+    // 127 moves of at most 6 characters each fit easily.
+    char pvText[2048];
+    movesToText(pv, pvLength, pvText, sizeof pvText, chess960);
+
+    // A zero time is shown as 16 ms and the speed computed over 16 ms.
+    int time = 16;
+    int nps = truncateToInt(static_cast<double>(nodes) * 1000000.0 / 16000.0);
+    if (elapsedMicros != 0.0) {
+        time = truncateToInt(elapsedMicros * 0.001);
+        nps = truncateToInt(static_cast<double>(nodes) * 1000000.0 / elapsedMicros);
+    }
+
+    char prefix[32] = "";
+    if (multiPvIndex > 0) std::snprintf(prefix, sizeof prefix, "multipv %d ", multiPvIndex);
+    std::snprintf(out, LineBufferSize, "info %sdepth %d seldepth %d score %s %d %stime %d nodes %llu nps %d pv %s",
+                  prefix, depth, static_cast<int>(selDepth), uciScoreKind(score), uciScoreValue(score),
+                  uciBoundText(bound), time, static_cast<unsigned long long>(nodes), nps, pvText);
+}
+
+void formatBestMove(char* out, Move best, Move ponder, int chess960) {
+    char bestText[MoveTextSize];
+    moveText(best, chess960, bestText);
+    if (ponder == NullMove) {
+        std::snprintf(out, BestMoveTextSize, "bestmove %.5s", bestText);
+        return;
+    }
+    char ponderText[MoveTextSize];
+    moveText(ponder, chess960, ponderText);
+    std::snprintf(out, BestMoveTextSize, "bestmove %.5s ponder %.5s", bestText, ponderText);
+}
+
+// The end of a search. Aborted searches (ucinewgame, quit) answer according
+// to what aborted them; a stopped ponder search names its move without a
+// ponder move; every other search names its move and, when pondering is on,
+// the reply it expects.
+void UciOutput::reportBestMove(int stopReason) {
+    Engine& e = *engine;
+    EngineSettings& s = *settings;
+    const int chess960 = e.board.chess960;
+    char text[BestMoveTextSize];
+    bestMoveReported = 1;
+
+    if (stopReason == StopAborted) {
+        if (s.newGamePending) {
+            // The new game asked for during the search starts now.
+            s.newGamePending = 0;
+            e.newGame();
+            s.infiniteSearch = 0;
+            s.movesLeft = 40;
+            s.movesPerControl = 40;
+            e.movesToGo = 40;
+            return;
+        }
+        if (s.infiniteSearch) {
+            s.infiniteSearch = 0;
+            formatBestMove(text, e.lastMove, NullMove, chess960);
+            sendLine(text);
+            return;
+        }
+    } else if (stopReason == StopPondering) {
+        if (!s.ponderOption) {
+            s.ponderSearch = 0;
+            return;
+        }
+        formatBestMove(text, e.lastMove, NullMove, chess960);
+        if (!stopRequested) {
+            // The ponder search ended on its own (a book move, or the last
+            // iteration): its move waits for ponderhit or stop.
+            resultHeld = 1;
+            std::memcpy(heldStopText, text, sizeof text);
+            formatBestMove(heldHitText, e.lastMove, e.ponderMove, chess960);
+            return;
+        }
+        sendLine(text);
+        return;
+    }
+
+    Move ponder = NullMove;
+    if (s.ponderOption) {
+        s.expectedMove = e.ponderMove;
+        ponder = e.ponderMove;
+    } else {
+        s.expectedMove = NullMove;
+    }
+    formatBestMove(text, e.lastMove, ponder, chess960);
+    if (stopReason != StopAborted && e.searchMode == ModeInfinite && !stopRequested) {
+        // An infinite search that ran out of iterations waits for "stop".
+        resultHeld = 1;
+        std::memcpy(heldStopText, text, sizeof text);
+        std::memcpy(heldHitText, text, sizeof text);
+        return;
+    }
+    sendLine(text);
+}
+
+void UciOutput::reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
+                         double elapsedMicros, unsigned selDepth, int bound) {
+    char line[LineBufferSize];
+    formatUciInfo(line, 0, depth, score, pv, pvLength, nodes, elapsedMicros, selDepth, bound,
+                  engine->board.chess960);
+    sendLine(line);
+}
+
+void UciOutput::reportMultiPv(int index, int depth, int score, const Move* pv, int pvLength,
+                              uint64_t nodes, double elapsedMicros, unsigned selDepth, int bound) {
+    char line[LineBufferSize];
+    formatUciInfo(line, index, depth, score, pv, pvLength, nodes, elapsedMicros, selDepth, bound,
+                  engine->board.chess960);
+    sendLine(line);
+}
+
+void UciOutput::reportHashFull(int permille) { sendToGui("info hashfull %d", permille); }
+
+void UciOutput::reportDepth(int depth) { sendToGui("info depth %d", depth); }
+
+void UciOutput::pollInput() { pollInputLine(*settings); }
+
+void UciOutput::reportCurrentMove(Move move, int moveNumber) {
+    char text[MoveTextSize];
+    moveToText(move, engine->board.chess960, text);
+    sendToGui("info currmove %s currmovenumber %d", text, moveNumber);
+}
+
+void UciOutput::reportRootScore(int score) { sendToGui("info depth 0 score %d", score); }
+
+void UciOutput::reportString(const char* text) { sendToGui("info string %s", text); }

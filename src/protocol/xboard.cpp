@@ -1,0 +1,602 @@
+// XboardProtocol: the commands of the XBoard front end and the sequencing of
+// its searches (see xboard.h).
+#include "protocol/xboard.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/move.h"
+#include "board/perft.h"
+#include "eval/init.h"
+#include "eval/strength.h"
+#include "log/logger.h"
+#include "protocol/console.h"
+#include "protocol/guimoves.h"
+#include "search/engine.h"
+
+namespace {
+
+constexpr int MovesPerControlAtStart = 40;
+constexpr int StrengthMaxElo = 2600;
+constexpr int StrengthMinElo = 1000;
+
+bool startsWith(const char* line, const char* prefix) {
+    return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
+}
+
+bool equals(const char* line, const char* word) { return std::strcmp(line, word) == 0; }
+
+// The decimal number after the line's first blank (0 when there is none).
+long numberAfterBlank(const char* line) {
+    const char* blank = std::strchr(line, ' ');
+    return blank == nullptr ? 0 : std::strtol(blank + 1, nullptr, 10);
+}
+
+// Reads an unsigned decimal number made of digits only; returns the position
+// after it, or nullptr when the text does not start with a digit.
+const char* readDigits(const char* text, unsigned& value) {
+    if (*text < '0' || *text > '9')
+        return nullptr;
+    unsigned result = 0;
+    while (*text >= '0' && *text <= '9')
+        result = result * 10u + static_cast<unsigned>(*text++ - '0');
+    value = result;
+    return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Helpers shared with the tests
+// ---------------------------------------------------------------------------
+
+int isMoveLine(const char* line) {
+    const auto isFile = [](char c) { return c >= 'a' && c <= 'h'; };
+    const auto isRank = [](char c) { return c >= '1' && c <= '8'; };
+    // The checks stop at the first failing character, so a short line is
+    // never read past its terminator.
+    return isFile(line[0]) && isRank(line[1]) && isFile(line[2]) && isRank(line[3]) ? 1 : 0;
+}
+
+int parseLevel(const char* text, int& movesPerControl, unsigned& baseMilliseconds,
+               int& incrementMilliseconds) {
+    unsigned moves = 0;
+    char base[64] = {};
+    float increment = 0.0f;
+    const int fields = std::sscanf(text, "%u %63s %f", &moves, base, &increment);
+    if (fields < 2 || text[0] < '0' || text[0] > '9')
+        return 0;
+    if (fields < 3)
+        increment = 0.0f;
+
+    // Base time: minutes, or minutes and seconds around a colon.
+    unsigned minutes = 0;
+    unsigned seconds = 0;
+    const char* rest = readDigits(base, minutes);
+    if (rest == nullptr)
+        return 0;
+    if (*rest == ':') {
+        rest = readDigits(rest + 1, seconds);
+        if (rest == nullptr)
+            return 0;
+    }
+    if (*rest != '\0')
+        return 0;
+
+    movesPerControl = static_cast<int>(moves);
+    baseMilliseconds = (minutes * 60u + seconds) * 1000u;
+    incrementMilliseconds = static_cast<int>(1000.0f * increment);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Handler
+// ---------------------------------------------------------------------------
+
+XboardProtocol::XboardProtocol(Engine* engineRef, EngineSettings* settingsRef)
+    : ProtocolHandler(engineRef, settingsRef) {
+    output.bind(engine, this, settings);
+}
+
+void XboardProtocol::attach() {
+    output.bind(engine, this, settings);
+    attachEngineOutput(engine, &output);
+}
+
+int XboardProtocol::handleLine(const char* line) {
+    ++callDepth;
+    int result = 1;
+    if (engine->searching && !equals(line, "quit") &&
+        (deferredCount > 0 || mustWaitForSearch(line))) {
+        // Handled once the search has returned, in the order received.
+        deferLine(line);
+        stopSearch(1);
+    } else {
+        result = dispatch(line);
+    }
+    // Only the outermost call runs queued work: by then every search and
+    // handler call above it has returned, so the stack stays flat.
+    if (callDepth == 1 && result != 0)
+        result = runPendingWork();
+    --callDepth;
+    return result;
+}
+
+int XboardProtocol::dispatch(const char* line) {
+    if (isMoveLine(line)) {
+        opponentMove(line);
+    } else if (startsWith(line, "time ")) {
+        setClock(line, 1);
+    } else if (startsWith(line, "otim ")) {
+        setClock(line, 0);
+    } else if (equals(line, "go")) {
+        go();
+    } else if (equals(line, "quit")) {
+        return quit();
+    } else if (equals(line, "xboard")) {
+        startProtocol();
+    } else if (equals(line, "undo")) {
+        undo();
+    } else if (equals(line, "force")) {
+        force();
+    } else if (equals(line, "result") || equals(line, "exit")) {
+        endSearchOrAnalysis();
+    } else if (equals(line, "analyze")) {
+        analyze();
+    } else if (startsWith(line, "setboard ")) {
+        return setBoard(line);
+    } else if (equals(line, "?")) {
+        moveNow();
+    } else if (equals(line, "new")) {
+        newGame();
+    } else if (equals(line, "easy")) {
+        easy();
+    } else if (equals(line, "hard")) {
+        hard();
+    } else if (equals(line, "post")) {
+        postThinking = 1;
+    } else if (equals(line, "nopost")) {
+        postThinking = 0;
+    } else if (startsWith(line, "accepted ")) {
+        // Answer to our features: nothing to do.
+    } else if (startsWith(line, "protover ")) {
+        protover(line);
+    } else if (startsWith(line, "ping ")) {
+        sendToGui("pong %d", static_cast<int>(numberAfterBlank(line)));
+    } else if (startsWith(line, "st ")) {
+        const auto micros = static_cast<int32_t>(static_cast<uint32_t>(numberAfterBlank(line)) * 1000000u);
+        engine->searchMode = ModeMoveTime;
+        engine->moveTime = micros < 0 ? 0 : micros;
+    } else if (startsWith(line, "sd ")) {
+        const long depth = numberAfterBlank(line);
+        engine->searchMode = ModeFixedDepth;
+        engine->depthLimit = depth < 1 ? 1 : depth > MaxIteration ? MaxIteration : static_cast<int>(depth);
+    } else if (startsWith(line, "level ")) {
+        level(line);
+    } else if (equals(line, "#") || equals(line, ".") || equals(line, "computer")) {
+        // Ignored.
+    } else if (equals(line, "printBoard")) {
+        printBoard(engine->board);
+    } else if (startsWith(line, "eval")) {
+        const int score = engine->evaluator.evaluateLazy(engine->board, -MateScore, MateScore);
+        sendToGui("eval = %.2f", score * 0.01);
+    } else if (startsWith(line, "printHashKey")) {
+        sendToGui("%016llx", static_cast<unsigned long long>(engine->board.key));
+    } else if (startsWith(line, "printFEN")) {
+        char fen[FenBufferSize];
+        positionToFen(*engine, fen);
+        sendLine(fen);
+    } else if (startsWith(line, "perftd ")) {
+        perftDetailed(engine->perftTester, static_cast<int>(numberAfterBlank(line)));
+    } else if (startsWith(line, "perft ")) {
+        perft(engine->perftTester, static_cast<int>(numberAfterBlank(line)));
+    } else if (startsWith(line, "divide ")) {
+        divide(engine->perftTester, static_cast<int>(numberAfterBlank(line)));
+    } else if (startsWith(line, "option ")) {
+        option(line);
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Sequencing: queued searches and lines kept while a search stops
+// ---------------------------------------------------------------------------
+
+void XboardProtocol::requestSearch(int kind) { pendingSearch = kind; }
+
+int XboardProtocol::runPendingWork() {
+    while (!settings->quitRequested) {
+        if (deferredCount > 0) {
+            char line[LineBufferSize];
+            std::memcpy(line, deferredLines[0], sizeof line);
+            --deferredCount;
+            std::memmove(deferredLines[0], deferredLines[1],
+                         static_cast<size_t>(deferredCount) * sizeof deferredLines[0]);
+            if (cancelsPendingSearch(line))
+                cancelPendingSearch();
+            if (dispatch(line) == 0) {
+                deferredCount = 0;
+                return 0;
+            }
+            continue;
+        }
+        if (pendingSearch == XboardNoSearch)
+            break;
+        const int kind = pendingSearch;
+        pendingSearch = XboardNoSearch;
+        runSearch(kind);
+    }
+    return 1;
+}
+
+void XboardProtocol::runSearch(int kind) {
+    bestMoveReported = 0;
+    if (kind == XboardAnalysisSearch) {
+        settings->infiniteSearch = 1;
+        engine->searchMode = ModeInfinite;
+    }
+    engine->think(kind == XboardPonderSearch ? 1 : 0);
+    if (restoreModePending) {
+        restoreModePending = 0;
+        engine->searchMode = modeBeforeAnalysis;
+    }
+    if (kind == XboardPonderSearch && !bestMoveReported) {
+        // The guessed reply leaves the engine without a move (mate or
+        // stalemate): take the guess back and wait for the real reply.
+        engine->pondering = 0;
+        engine->takeBackGameMove();
+    }
+}
+
+void XboardProtocol::cancelPendingSearch() {
+    if (pendingSearch == XboardPonderSearch) {
+        // The guessed reply was played for that search: take it back.
+        engine->takeBackGameMove();
+        settings->ponderSearch = 0;
+    }
+    pendingSearch = XboardNoSearch;
+}
+
+// A line that changes the position or starts a search of its own makes a
+// search asked for before it void.
+int XboardProtocol::cancelsPendingSearch(const char* line) const {
+    return isMoveLine(line) || equals(line, "undo") || startsWith(line, "setboard ") ||
+           equals(line, "go") || equals(line, "analyze") || equals(line, "xboard") || equals(line, "new");
+}
+
+// The opponent's move is tested against the ponder guess.
+int XboardProtocol::ponderTestApplies() const {
+    return settings->ponderOption && settings->ponderSearch && settings->expectedMove != 0 && !analyzeMode;
+}
+
+// Commands that change the board, the game record or the tables, or start a
+// search: they must wait until the running search has returned.
+int XboardProtocol::mustWaitForSearch(const char* line) const {
+    if (isMoveLine(line))
+        // A move during a ponder search is the ponder test of opponentMove.
+        return !ponderTestApplies();
+    return equals(line, "undo") || startsWith(line, "setboard ") || equals(line, "go") ||
+           equals(line, "analyze") || equals(line, "xboard") || startsWith(line, "perft ") ||
+           startsWith(line, "perftd ") || startsWith(line, "divide ");
+}
+
+void XboardProtocol::deferLine(const char* line) {
+    if (deferredCount == XboardDeferredCapacity) {
+        logger.logWrite(LogError, "xboard: too many commands during a search, '%s' dropped", line);
+        return;
+    }
+    std::snprintf(deferredLines[deferredCount++], LineBufferSize, "%s", line);
+}
+
+// Stops a running search. A ponder search ends with reason 2, so that the
+// guessed reply is taken back; otherwise "move now" ends with reason 1 (the
+// best move is played) and an abort with 3 (nothing is played or sent).
+void XboardProtocol::stopSearch(int abort) {
+    if (!engine->searching || engine->stopReason != StopNone)
+        return;
+    if (engine->pondering)
+        engine->stopReason = StopPondering;
+    else
+        engine->stopReason = abort ? StopAborted : StopNormal;
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+// ---------------------------------------------------------------------------
+
+void XboardProtocol::resetGame() {
+    engine->newGame();
+    settings->infiniteSearch = 0;
+    settings->movesLeft = MovesPerControlAtStart;
+    settings->movesPerControl = MovesPerControlAtStart;
+    movesReceived = 0;
+    clockStarted = 0;
+    engine->movesToGo = MovesPerControlAtStart;
+    opponentMoveKept = 0;
+    analyzeMode = 0;
+    restoreModePending = 0;
+    pendingSearch = XboardNoSearch;
+}
+
+void XboardProtocol::startProtocol() {
+    // 1. Tables and a fresh game.
+    initTables(*engine, settings->Hash);
+    engine->newGame();
+    settings->infiniteSearch = 0;
+
+    // 2. Forty moves per control until a level command says otherwise.
+    settings->movesLeft = MovesPerControlAtStart;
+    settings->movesPerControl = MovesPerControlAtStart;
+    movesReceived = 0;
+    clockStarted = 0;
+    engine->movesToGo = MovesPerControlAtStart;
+
+    // 3. Opening book.
+    if (settings->Book == 1 && !engine->book.load(*engine, settings->BookFile))
+        settings->Book = 0;
+
+    // 4. Strength limitation from the configuration.
+    if (settings->UseStrength) {
+        const unsigned elo = static_cast<unsigned>(settings->StrengthELO);
+        if (elo > static_cast<unsigned>(StrengthMaxElo)) {
+            strengthElo = StrengthMaxElo;
+            strengthLimited = 0;
+        } else if (elo >= static_cast<unsigned>(StrengthMinElo)) {
+            strengthElo = static_cast<int>(elo);
+            strengthLimited = strengthElo < StrengthMaxElo ? 1 : 0;
+        } else {
+            strengthElo = StrengthMinElo;
+            strengthLimited = 1;
+        }
+    }
+
+    // 5.
+    forceMode = 0;
+}
+
+void XboardProtocol::opponentMove(const char* line) {
+    ++movesReceived;
+    const Move expected = settings->expectedMove;
+
+    if (ponderTestApplies()) {
+        // The engine is pondering, or has pondered, on the expected reply.
+        // It counts as played when squares and promotion piece agree.
+        char expectedText[MoveTextSize];
+        moveToText(expected, engine->board.chess960, expectedText);
+        const bool promotes = expectedText[4] != '\0';
+        const bool predicted = std::strncmp(line, expectedText, 4) == 0 &&
+                               (!promotes || (std::strlen(line) == 5 && line[4] == expectedText[4]));
+        if (predicted) {
+            if (engine->searching) {
+                // The ponder search goes on as the real search; its limits
+                // apply from now on, measured from its start.
+                settings->ponderSearch = 0;
+                engine->pondering = 0;
+                engine->pollCounter = engine->pollInterval;
+                if (engine->stopReason == StopNone)
+                    engine->poll();
+            } else if (applyMoveText(*engine, line)) {
+                settings->ponderSearch = 1;
+                requestSearch(XboardNormalSearch);
+            }
+            return;
+        }
+        // Another reply: it is played once the ponder search has taken the
+        // guess back (reportBestMove with reason 2). At most 7 characters
+        // are kept; a move text longer than that is not five characters
+        // long, so its first four characters are all that count anyway.
+        std::snprintf(opponentMoveText, sizeof opponentMoveText, "%s", line);
+        if (engine->searching) {
+            opponentMoveKept = 1;
+            if (engine->stopReason == StopNone)
+                engine->stopReason = engine->pondering ? StopPondering : StopNormal;
+        } else if (applyMoveText(*engine, line)) {
+            settings->ponderSearch = 0;
+            requestSearch(XboardNormalSearch);
+        }
+        return;
+    }
+
+    if (!applyMoveText(*engine, line))
+        return;  // "Illegal move: ..." has gone out
+    if (analyzeMode) {
+        requestSearch(XboardAnalysisSearch);
+        return;
+    }
+    if (countLegalMoves(engine->board) == 0)
+        return;  // mate or stalemate: no answer
+    if (forceMode)
+        return;
+    engine->movesToGo = settings->movesLeft;
+    requestSearch(XboardNormalSearch);
+}
+
+void XboardProtocol::setClock(const char* line, int ownClock) {
+    // Centiseconds to milliseconds in 32-bit arithmetic.
+    const auto centis = static_cast<int32_t>(static_cast<uint32_t>(numberAfterBlank(line)) * 10u);
+    const float milliseconds = static_cast<float>(centis);
+    // The GUI sends time and otim before the opponent's move, with the
+    // opponent to move; during a ponder search the guessed reply is already
+    // on the board and the engine is to move.
+    const bool engineToMove = engine->searching && engine->pondering;
+    const int engineColour = engineToMove ? engine->board.sideToMove : engine->board.opponent;
+    const int colour = ownClock ? engineColour : flipColor(engineColour);
+    engine->clock[colour] = milliseconds;
+}
+
+void XboardProtocol::go() {
+    // 1. The first go of a game: moves already played count against the
+    //    current time control.
+    if (!clockStarted) {
+        clockStarted = 1;
+        if (settings->movesLeft != 0) {
+            settings->movesLeft -= movesReceived / 2;
+            engine->movesToGo = settings->movesLeft;
+        }
+    }
+    // 2., 3.
+    forceMode = 0;
+    requestSearch(XboardNormalSearch);
+}
+
+int XboardProtocol::quit() {
+    engine->ponderEnabled = 0;
+    engine->pondering = 0;
+    engine->ponderMove = 0;
+    settings->ponderOption = 0;
+    if (engine->searching)
+        engine->stopReason = StopAborted;
+    pendingSearch = XboardNoSearch;
+    return 0;
+}
+
+void XboardProtocol::undo() {
+    engine->takeBackGameMove();
+    if (analyzeMode)
+        requestSearch(XboardAnalysisSearch);
+}
+
+void XboardProtocol::force() {
+    forceMode = 1;
+    // No thinking and no prediction in force mode: a search of a game move
+    // ends without a move, a ponder search takes its guess back, and the
+    // moves that follow are recorded as they come.
+    if (engine->searching && !settings->infiniteSearch)
+        stopSearch(1);
+    settings->ponderSearch = 0;
+    settings->expectedMove = 0;
+}
+
+// Analysis mode ends; the search mode it replaced comes back once no
+// search runs any more (the running one ends as an analysis).
+void XboardProtocol::leaveAnalysis() {
+    if (!analyzeMode)
+        return;
+    analyzeMode = 0;
+    if (engine->searching)
+        restoreModePending = 1;
+    else
+        engine->searchMode = modeBeforeAnalysis;
+}
+
+void XboardProtocol::endSearchOrAnalysis() {
+    leaveAnalysis();
+    if (engine->searching) {
+        if (engine->pondering) {
+            // The game is over: the ponder search ends and its guess is
+            // taken back; nothing is played afterwards.
+            settings->ponderSearch = 0;
+            settings->expectedMove = 0;
+            stopSearch(1);
+        } else if (engine->stopReason == StopNone) {
+            engine->stopReason = StopAborted;
+        }
+    } else {
+        settings->infiniteSearch = 0;
+    }
+}
+
+void XboardProtocol::analyze() {
+    if (!analyzeMode) {
+        analyzeMode = 1;
+        if (!restoreModePending)
+            modeBeforeAnalysis = engine->searchMode;
+        restoreModePending = 0;
+    }
+    // The prediction of a game played before belongs to no position now.
+    settings->ponderSearch = 0;
+    settings->expectedMove = 0;
+    settings->infiniteSearch = 1;
+    engine->searchMode = ModeInfinite;
+    requestSearch(XboardAnalysisSearch);
+}
+
+int XboardProtocol::setBoard(const char* line) {
+    const char* fen = std::strchr(line, ' ') + 1;
+    if (!setPositionFromFen(*engine, fen)) {
+        logger.logWrite(LogError, "xboard: setboard position rejected, ending the program: '%s'", fen);
+        return 0;
+    }
+    if (analyzeMode)
+        requestSearch(XboardAnalysisSearch);
+    return 1;
+}
+
+void XboardProtocol::moveNow() {
+    if (engine->searching && engine->stopReason == StopNone)
+        engine->stopReason = engine->pondering ? StopPondering : StopNormal;
+}
+
+void XboardProtocol::newGame() {
+    settings->ponderOption = 0;
+    engine->ponderEnabled = 0;
+    engine->pondering = 0;
+    engine->ponderMove = 0;
+    settings->expectedMove = 0;
+    if (engine->searching) {
+        engine->stopReason = StopAborted;
+        settings->newGamePending = 1;
+        analyzeMode = 0;
+        restoreModePending = 0;
+        opponentMoveKept = 0;
+    } else {
+        resetGame();
+    }
+    forceMode = 0;
+}
+
+void XboardProtocol::easy() {
+    if (engine->searching && engine->stopReason == StopNone)
+        engine->stopReason = engine->pondering ? StopPondering : StopNormal;
+    settings->ponderOption = 0;
+    settings->expectedMove = 0;
+}
+
+void XboardProtocol::hard() {
+    engine->ponderEnabled = 1;
+    settings->ponderOption = 1;
+}
+
+void XboardProtocol::protover(const char* line) {
+    protocolVersion = static_cast<int>(numberAfterBlank(line));
+    char name[ValueBufferSize];
+    std::snprintf(name, sizeof name, "feature myname=\"%s %s %s\"", EngineName, EngineVersion,
+                  settings->buildText);
+    sendLine(name);
+    sendLine("feature setboard=1");
+    sendLine("feature analyze=1");
+    sendLine("feature ping=1");
+    sendLine("feature draw=0");
+    sendLine("feature sigint=0");
+    sendLine("feature sigterm=0");
+    sendLine("feature colors=0");
+    sendLine("feature variants=\"normal,fischerandom\"");
+    sendLine("feature option=\"Clear Hash -button\"");
+    sendLine("feature done=1");
+}
+
+void XboardProtocol::level(const char* line) {
+    int moves = 0;
+    unsigned baseMilliseconds = 0;
+    int incrementMilliseconds = 0;
+    if (!parseLevel(std::strchr(line, ' ') + 1, moves, baseMilliseconds, incrementMilliseconds)) {
+        logger.logWrite(LogWarning, "xboard: time control not understood, kept: '%s'", line);
+        return;
+    }
+    settings->movesPerControl = moves;
+    settings->movesLeft = moves;
+    engine->movesToGo = moves;
+    engine->clock[engine->board.sideToMove] = static_cast<float>(baseMilliseconds);
+    engine->searchMode = ModeClock;
+    engine->increment[Black] = incrementMilliseconds;
+    engine->increment[White] = incrementMilliseconds;
+}
+
+void XboardProtocol::option(const char* line) {
+    const char* name = line + std::strlen("option ");
+    if (startsWith(name, "Clear ") && startsWith(name + std::strlen("Clear "), "Hash"))
+        engine->tt.clear();
+}

@@ -1,0 +1,131 @@
+// The XBoard (WinBoard) front end: XboardProtocol reads the GUI's commands
+// and keeps the game itself (the GUI sends the opponent's moves one by one),
+// XboardOutput writes the engine's moves, hints and thinking lines.
+//
+// Searches never nest: a search that a command or the end of another search
+// asks for (the reply to a move, the ponder search after a hint, the restart
+// of an analysis) is queued and run by the outermost handleLine call once
+// everything above it has returned. Commands that would change the position
+// or start a search while one runs are kept, the search is stopped, and they
+// are handled in their order after it has returned.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+#include "main/settings.h"
+#include "protocol/handler.h"
+#include "protocol/output.h"
+
+class Engine;
+struct EngineSettings;
+
+class XboardOutput : public EngineOutput {
+public:
+    void reportBestMove(int stopReason) override;
+    void reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
+                  double elapsedMicros, unsigned selDepth, int bound) override;
+    void reportMultiPv(int index, int depth, int score, const Move* pv, int pvLength,
+                       uint64_t nodes, double elapsedMicros, unsigned selDepth,
+                       int bound) override;
+    void reportHashFull(int permille) override;
+    void reportDepth(int depth) override;
+    void pollInput() override;
+    void reportCurrentMove(Move move, int moveNumber) override;
+    void reportRootScore(int score) override;
+    void reportString(const char* text) override;
+};
+
+// Kinds of search the front end runs.
+enum XboardSearchKind : int {
+    XboardNoSearch = 0,
+    XboardNormalSearch = 1,    // the engine's own move
+    XboardPonderSearch = 2,    // on the predicted reply, already on the board
+    XboardAnalysisSearch = 3,  // infinite search of analyze mode
+};
+
+// Lines kept while a search is being stopped.
+inline constexpr int XboardDeferredCapacity = 16;
+
+class XboardProtocol : public ProtocolHandler {
+public:
+    XboardProtocol(Engine* engine, EngineSettings* settings);
+    ~XboardProtocol() override = default;
+
+    void attach() override;
+    // Returns 0 for quit and for a rejected setboard, else 1.
+    int handleLine(const char* line) override;
+
+    // ---- Protocol state ----
+    int protocolVersion = 0;          // number given by protover
+    int forceMode = 0;                // moves are recorded without answering
+    int clockStarted = 0;             // the first go after a new game was seen
+    char opponentMoveText[8] = {};    // the opponent's move when it missed the ponder guess
+    int postThinking = 1;             // thinking lines are sent
+    int movesReceived = 0;            // move lines received since the last new game
+
+    XboardOutput output;
+
+    // ---- Sequencing of searches ----
+    int opponentMoveKept = 0;         // opponentMoveText waits to be played after the ponder search
+    int analyzeMode = 0;              // between analyze and exit/result/new
+    int modeBeforeAnalysis = 2;       // search mode restored when analysis ends
+    int restoreModePending = 0;       // restore it once the running search has returned
+    int pendingSearch = XboardNoSearch;
+    int bestMoveReported = 0;         // the last search called reportBestMove
+    int callDepth = 0;                // nesting of handleLine (1 = from the command loop)
+    int deferredCount = 0;
+    char deferredLines[XboardDeferredCapacity][LineBufferSize] = {};
+
+    // Asks for a search; it starts once the current call stack has unwound.
+    void requestSearch(int kind);
+
+    // The reset of a new game (Engine, analysis flag, move counters).
+    void resetGame();
+
+private:
+    int dispatch(const char* line);
+    int runPendingWork();
+    void runSearch(int kind);
+    void cancelPendingSearch();
+    int mustWaitForSearch(const char* line) const;
+    int cancelsPendingSearch(const char* line) const;
+    int ponderTestApplies() const;
+    void leaveAnalysis();
+    void deferLine(const char* line);
+    void stopSearch(int abort);
+
+    // Commands.
+    void startProtocol();
+    void opponentMove(const char* line);
+    void setClock(const char* line, int ownClock);
+    void go();
+    int quit();
+    void undo();
+    void force();
+    void endSearchOrAnalysis();
+    void analyze();
+    int setBoard(const char* line);
+    void moveNow();
+    void newGame();
+    void easy();
+    void hard();
+    void protover(const char* line);
+    void level(const char* line);
+    void option(const char* line);
+};
+
+// ---- Helpers shared with the tests ----
+
+// 1 when the first four characters are file, rank, file, rank (a..h, 1..8).
+int isMoveLine(const char* line);
+
+// The time control of a level command: moves per control, base time in
+// milliseconds, increment in milliseconds. Returns 0 (fields untouched)
+// when the moves or the base time ("m", "m:s") do not parse.
+int parseLevel(const char* text, int& movesPerControl, unsigned& baseMilliseconds,
+               int& incrementMilliseconds);
+
+// The thinking line "depth score centiseconds nodes pv" (LineBufferSize bytes).
+void formatThinkingLine(char* out, int depth, int score, const Move* pv, int pvLength,
+                        uint64_t nodes, double elapsedMicros, int chess960);

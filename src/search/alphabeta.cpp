@@ -1,0 +1,276 @@
+// The interior-node search: a principal-variation alpha-beta search with a
+// transposition table and the usual selectivity (pruning, reductions and
+// extensions). Depth is in quarter plies; a child depth of 3 or less drops
+// into the quiescence search.
+#include <cstdlib>
+
+#include "board/makemove.h"
+#include "eval/init.h"
+#include "eval/strength.h"
+#include "search/engine.h"
+
+namespace {
+
+// Margins by remaining plies (only 1 to 3 are used).
+constexpr int FutilityMargin[8] = {0, 100, 200, 300, 975, 975, 975, 975};
+constexpr int RazorMargin[8] = {0, 200, 400, 600, 975, 975, 975, 975};
+
+// Depth (quarter plies) up to which the shallow-depth pruning applies.
+constexpr int ShallowDepth = 15;
+
+// A pawn move onto the mover's seventh rank is about to promote.
+bool isPawnPushToSeventh(Move move, int mover) {
+    return movePiece(move) == Pawn && rankOf(moveTo(move)) == (mover == White ? 6 : 1);
+}
+
+// Moves skipped by strength limitation: the threshold grows as the target
+// Elo falls (0 at 2600, 10000 at 1000).
+int strengthThreshold() {
+    volatile float share = 1.0f - static_cast<float>(strengthElo - 1000) * 0.000625f;
+    volatile float scaled = 100.0f * share;
+    return static_cast<int>(scaled) * 100;
+}
+
+}  // namespace
+
+int Engine::alphaBetaChild(int alpha, int beta, int depth, int ply, int nullAllowed, int pvNode, int inCheck) {
+    pvLength[ply] = 0;
+    pv[ply][0] = 0;
+    if (stopReason != StopNone) return 0;
+    if (!poll()) return 0;
+    if (ply > MaxSearchPly) return DrawScore[board.sideToMove];
+    if (isInsufficientMaterial()) return DrawScore[board.sideToMove];
+    return alphaBeta(alpha, beta, depth, ply, nullAllowed, pvNode, inCheck);
+}
+
+int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, int pvNode, int inCheck) {
+    const int us = board.sideToMove;
+    const int plies = depth / OnePly;
+
+    // 1. Fifty-move rule: a draw unless the side to move is checkmated, which
+    //    the move loop then finds.
+    if (board.halfMoveClock >= 100 && (!inCheck || countLegalMoves(board) > 0)) return DrawScore[us];
+
+    // 2. Repetition within the half-move clock: one earlier occurrence is
+    //    enough, since the side that can repeat can usually repeat again.
+    if (isRepetition()) return DrawScore[us];
+
+    // 3. Deepest ply reached, for the reports.
+    if (ply > selDepth) selDepth = ply;
+
+    // 4. Mate-distance pruning: no line from here can beat a mate already
+    //    found closer to the root, nor lose faster than being mated here.
+    if (alpha < ply - MateScore) alpha = ply - MateScore;
+    if (beta > MateScore - ply) beta = MateScore - ply;
+    if (alpha >= beta) return alpha;
+
+    // 5. Transposition table: a deep enough entry whose bound settles the
+    //    window ends the node; otherwise its move is searched first.
+    const uint64_t nodeKey = board.key;
+    Move hashMove = 0;
+    if (TTEntry* entry = tt.probe(nodeKey)) {
+        int stored;
+        if (tt.cutoff(*entry, depth, alpha, beta, ply, stored)) return stored;
+        hashMove = entry->move();
+    }
+
+    // 6. Shallow nodes off the principal variation may be pruned on the
+    //    static evaluation, computed lazily and at most once.
+    const bool prunable = !pvNode && !inCheck && depth <= ShallowDepth;
+    const bool hasPieces = board.colourPhase[us] != 0;
+    int eval = 0;
+    bool evalKnown = false;
+    auto staticEval = [&]() {
+        if (!evalKnown) {
+            eval = evaluator.evaluateLazy(board, alpha, beta);
+            evalKnown = true;
+        }
+        return eval;
+    };
+
+    // 7. Razoring: far below beta near the leaves, a reduced-window
+    //    quiescence search confirms that nothing tactical rescues the node.
+    if (!pvNode && !inCheck && depth <= ShallowDepth && hashMove == 0 && hasPieces &&
+        std::abs(beta) < MateBound) {
+        if (staticEval() + RazorMargin[plies] < beta) {
+            const int threshold = beta - RazorMargin[plies];
+            const int value = quiesceChild(threshold - 1, threshold, 0, ply + 1, 0, 0);
+            if (value < threshold) return value;
+        }
+    }
+
+    // 8. Static null move: so far above beta near the leaves that even a
+    //    margin's worth of bad luck would not bring the score back.
+    if (prunable && nullAllowed && hasPieces && std::abs(beta) < MateBound) {
+        if (staticEval() - FutilityMargin[plies] >= beta) return eval - FutilityMargin[plies];
+    }
+
+    // 9. Null move: if passing still fails high at reduced depth, a real move
+    //    would too. Not without pieces, where zugzwang is common.
+    if (useNullMove && nullAllowed && !pvNode && !inCheck && hasPieces && depth >= 2 * OnePly) {
+        pushKey(nodeKey);
+        const uint8_t savedClock = board.halfMoveClock;
+        const uint8_t savedEpFile = board.epFile;
+        board.halfMoveClock = 0;
+        if (board.epFile) {
+            board.key ^= ZobristEnPassant[board.epFile - 1];
+            board.epFile = 0;
+        }
+        board.key ^= ZobristBlackToMove;
+        board.sideToMove = board.opponent;
+        board.opponent = us;
+
+        const int reduced = depth - 4 * OnePly - OnePly * (depth >> 5);
+        const int value = reduced <= 3 ? -quiesceChild(-beta, 1 - beta, 0, ply + 1, 0, 0)
+                                       : -alphaBetaChild(-beta, 1 - beta, reduced, ply + 1, 0, 0, 0);
+
+        board.key = nodeKey;
+        board.opponent = board.sideToMove;
+        board.sideToMove = us;
+        board.epFile = savedEpFile;
+        board.halfMoveClock = savedClock;
+        popKey();
+
+        if (stopReason != StopNone) return 0;
+        if (value >= beta) {
+            tt.store(nodeKey, 0, value, depth, ply, Lower);
+            return value;
+        }
+    }
+
+    // 10. The line from this node starts empty.
+    pvLength[ply] = 0;
+    pv[ply][0] = 0;
+
+    // 11. Internal iterative deepening: a principal-variation node without a
+    //     hash move searches shallower first to find a good first move.
+    if (pvNode && !inCheck && depth > 4 * OnePly && hashMove == 0 && nullAllowed) {
+        alphaBetaChild(alpha, beta, depth - 2 * OnePly, ply, 1, 1, inCheck);
+        const TTEntry* entry = tt.probe(nodeKey);
+        hashMove = entry ? entry->move() : 0;
+    }
+
+    // 12. A stop during the steps above abandons the node.
+    if (stopReason != StopNone) return 0;
+
+    // 13. Futility: near the leaves, when even a margin above the static
+    //     score cannot reach alpha, quiet moves are not worth searching.
+    bool futile = false;
+    int futilityValue = 0;
+    if (prunable && board.phase > 8) {
+        futilityValue = staticEval() + FutilityMargin[plies];
+        futile = futilityValue <= alpha;
+    }
+
+    // 14. Moves come best-first from the staged picker.
+    MovePicker& picker = pickers[ply];
+    picker.init(hashMove, ply, inCheck);
+    int moveCount = 0;
+    int skipCount = 0;
+    bool alphaRaised = false;
+    const int limitThreshold = strengthLimited ? strengthThreshold() : 0;
+
+    // 15. The move loop.
+    Move move;
+    while ((move = picker.nextMove(*this)) != 0) {
+        // 15.1 Strength limitation: a weakened engine overlooks some moves,
+        //      chosen by the position key so that play stays reproducible.
+        if (strengthLimited && skipCount <= 1 && moveCount > 0) {
+            if (static_cast<int>(nodeKey % 10000u) + 4 * depth < limitThreshold) {
+                ++skipCount;
+                continue;
+            }
+        }
+
+        // 15.2 Legality: the picker's moves are pseudo-legal.
+        UndoInfo undo;
+        makeMove(board, move, undo);
+        if (leftKingAttacked(board)) {
+            unmakeMove(board, move, undo);
+            continue;
+        }
+
+        // 15.3
+        pushKey(nodeKey);
+        ++nodes;
+        const int givesCheck = isInCheck(board);
+
+        // 15.4 Extensions: checks and pawns about to promote are searched a
+        //      ply deeper, since their consequences come late.
+        const int extension = givesCheck || isPawnPushToSeventh(move, us) ? OnePly : 0;
+
+        // 15.5 Futility pruning of quiet moves at a futile node.
+        if (futile && moveCount > 0 && extension == 0 && !isCaptureOrPromotion(move) && alpha >= futilityValue) {
+            ++moveCount;
+            unmakeMove(board, move, undo);
+            popKey();
+            continue;
+        }
+
+        // 15.6
+        const int childDepth = depth + extension - OnePly;
+        int value;
+        if (moveCount == 0) {
+            // 15.7 The first move is expected best: full window.
+            value = childDepth <= 3 ? -quiesceChild(-beta, -alpha, 0, ply + 1, pvNode, givesCheck)
+                                    : -alphaBetaChild(-beta, -alpha, childDepth, ply + 1, 1, pvNode, givesCheck);
+        } else {
+            // 15.8 Later moves. Late quiet moves are first searched shallower:
+            //      good ordering makes them unlikely to matter.
+            if (useLmr && moveCount > 3 && depth > 11 && !inCheck && extension == 0 &&
+                picker.stage == Stage::Quiets) {
+                const int reduction =
+                    ReductionTable[plies < 63 ? plies : 63][moveCount < 63 ? moveCount : 63];
+                int reducedDepth = depth - OnePly - OnePly * reduction;
+                if (reducedDepth <= 3) reducedDepth = OnePly;
+                value = -alphaBetaChild(-alpha - 1, -alpha, reducedDepth, ply + 1, 1, 0, givesCheck);
+                if (value <= alpha) {
+                    ++moveCount;
+                    unmakeMove(board, move, undo);
+                    popKey();
+                    if (stopReason != StopNone) return 0;
+                    continue;
+                }
+            }
+            // A null window proves the move no better than alpha; only a move
+            // that beats it is searched again with the full window.
+            if (childDepth <= 3) {
+                value = -quiesceChild(-alpha - 1, -alpha, 0, ply + 1, 0, givesCheck);
+                if (value > alpha && value < beta)
+                    value = -quiesceChild(-beta, -alpha, 0, ply + 1, 1, givesCheck);
+            } else {
+                value = -alphaBetaChild(-alpha - 1, -alpha, childDepth, ply + 1, 1, 0, givesCheck);
+                if (value > alpha && value < beta)
+                    value = -alphaBetaChild(-beta, -alpha, childDepth, ply + 1, 1, 1, givesCheck);
+            }
+        }
+
+        // 15.9
+        ++moveCount;
+        unmakeMove(board, move, undo);
+        popKey();
+        if (stopReason != StopNone) return 0;
+
+        // 15.10 A new best move: a cutoff is stored and, for a quiet move,
+        //       remembered as killer and in the history.
+        if (value > alpha) {
+            if (value >= beta) {
+                tt.store(nodeKey, move, value, depth, ply, Lower);
+                if (!isCaptureOrPromotion(move) && !inCheck) recordCutoff(move, ply, plies, us);
+                return value;
+            }
+            alpha = value;
+            alphaRaised = true;
+            if (pvNode) updatePv(ply, move);
+        }
+    }
+
+    // 16. End of moves: store the result, or score checkmate and stalemate.
+    if (moveCount > 0) {
+        tt.store(nodeKey, pv[ply][0], alpha, depth, ply, alphaRaised ? Exact : Upper);
+        return alpha;
+    }
+    pvLength[ply] = 0;
+    pv[ply][0] = 0;
+    return inCheck ? ply - MateScore : DrawScore[us];
+}

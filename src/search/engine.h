@@ -1,0 +1,228 @@
+// The Engine: the one long-lived object that thinks. It owns the board, the
+// game record, the repetition key history, every search table, the hash
+// tables and the opening book, so a search never allocates.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "board/move.h"
+#include "board/perft.h"
+#include "board/types.h"
+#include "book/book.h"
+#include "eval/evaluator.h"
+#include "eval/pawns.h"
+#include "protocol/output.h"
+#include "search/movepicker.h"
+#include "search/tt.h"
+
+// Search depth is counted in quarter plies.
+constexpr int OnePly = 4;
+
+// Ply indices run 0..127; no node is entered beyond MaxSearchPly.
+constexpr int MaxPly = 128;
+constexpr int MaxSearchPly = 126;
+constexpr int MaxPvLength = 127;
+constexpr int MaxIteration = 127;
+
+// Scores: mate at ply p is MateScore - p; anything at least MateBound in
+// magnitude is a mate score; windows never exceed InfiniteScore.
+constexpr int MateScore = 32000;
+constexpr int MateBound = 31744;
+constexpr int InfiniteScore = 32001;
+
+// Draw score by colour to move (both 0).
+inline constexpr int DrawScore[2] = {0, 0};
+
+// Keys of earlier positions kept for repetition detection.
+constexpr int KeyHistorySize = 1024;
+
+constexpr int MaxPvLines = 32;
+constexpr int InitialGameRecordCapacity = 512;
+
+// Search modes.
+constexpr int ModeFixedDepth = 0;
+constexpr int ModeNodeLimit = 1;
+constexpr int ModeMoveTime = 2;
+constexpr int ModeClock = 3;
+constexpr int ModeInfinite = 4;
+
+// Stop reasons.
+constexpr int StopNone = 0;       // running
+constexpr int StopNormal = 1;     // limit reached, stop command or normal end
+constexpr int StopPondering = 2;  // stopped while pondering
+constexpr int StopAborted = 3;    // quit or new game during a search
+
+// One principal variation with its score and depth.
+struct PvLine {
+    int32_t previousScore = 0;  // score of the line at the previous iteration
+    int32_t score = 0;
+    int32_t depth = 0;          // iteration that produced the line
+    int32_t length = 0;
+    Move line[MaxPly] = {};
+};
+
+class Engine {
+public:
+    Engine();
+    virtual ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- Position and evaluation ----
+    Board board{};
+    Evaluator evaluator{};
+
+    // ---- Search tables ----
+    Move killers[MaxPly][2] = {};
+    HistoryTable history = {};
+    TranspositionTable tt{};
+    PawnHashTable pawnHash{};
+    int32_t keyHistoryCount = 0;
+    uint64_t keyHistory[KeyHistorySize] = {};
+    MovePicker pickers[MaxPly + 1];  // one per ply; the last holds the root list
+    int32_t pvLength[MaxPly] = {};
+    Move pv[MaxPly][MaxPly] = {};
+
+    // ---- Game record ----
+    UndoInfo* gameRecord = nullptr;
+    OpeningBook book{};
+    int32_t gameRecordCount = 0;
+    int32_t gameRecordCapacity = 0;
+
+    // ---- Search state and results ----
+    int32_t rootMoveCount = 0;
+    int32_t searching = 0;
+    int32_t stopReason = StopNone;
+    int32_t rootReply = 0;
+    Move lastMove = 0;
+    int32_t multiPv = 1;
+    int32_t pvLineCount = 0;
+    int32_t excludedCount = 0;
+    Move excludedMoves[MaxPvLines] = {};
+    PvLine pvLines[MaxPvLines];
+
+    // ---- Limits and time control (written by the front ends) ----
+    int32_t ponderEnabled = 0;
+    int32_t pondering = 0;
+    Move ponderMove = 0;
+    int32_t searchMode = ModeMoveTime;
+    uint32_t timeBudget = 20;
+    int64_t searchStart[2] = {0, 0};  // wall clock seconds, microseconds
+    uint32_t pollInterval = 30000;
+    uint32_t pollCounter = 0;
+    int32_t hashMegabytes = 32;
+    int32_t moveTime = 5000000;
+    uint64_t nodeLimit = 2000000;
+    int32_t movesToGo = 40;
+    int32_t increment[2] = {0, 0};    // milliseconds, by colour
+    uint64_t nodes = 0;
+    int32_t searchCount = 0;
+    int32_t depthLimit = 0;
+    int32_t initialClock = 0;
+    int32_t completedDepth = 0;
+    int32_t selDepth = 0;
+    int32_t reportingCurrentMove = 0;
+    uint8_t useNullMove = 1;
+    uint8_t useLmr = 1;
+    float clock[2] = {0.0f, 0.0f};    // milliseconds, by colour
+    uint8_t testSuiteRunning = 0;
+    uint8_t useBook = 1;
+    int32_t bookDepth = 0;
+    EngineOutput* output = nullptr;   // never null: the own NullOutput by default
+    PerftTester perftTester{};
+
+    NullOutput nullOutput{};
+
+    // ---- Game control ----
+
+    // Builds the tables and (re)allocates the hash tables; see eval/init.h.
+    void initTables(int hashMegabytes);
+
+    // Reset for a new game: limits, clocks, record, tables, start position.
+    void newGame();
+
+    // Frees the hash tables and clears the ponder state and the board.
+    void releaseTables();
+
+    // One complete search of the position on the board; plays the move
+    // (except after analysis or pondering) and reports it. Returns 1.
+    int think(int ponder);
+
+    // Called before every child node: enforces limits and reads input.
+    // Returns 1 to go on, 0 to stop.
+    int poll();
+
+    // ---- Time control ----
+
+    // Sets timeBudget for the search about to start (see timecontrol.cpp).
+    void computeTimeBudget();
+
+    // Highest iteration of the search: depthLimit in mode 0, else 127.
+    int iterationLimit() const;
+
+    // Microseconds since searchStart.
+    double elapsedMicroseconds() const;
+
+    // Sets searchStart to the wall clock.
+    void startClock();
+
+    // ---- Key history (repetition detection) ----
+
+    // Appends a key. When the array is full the oldest keys are discarded,
+    // so the newest entries (all a repetition test can reach) stay valid.
+    void pushKey(uint64_t key);
+    void popKey() {
+        if (keyHistoryCount > 0) --keyHistoryCount;
+    }
+
+    // ---- Game record ----
+
+    // Makes sure a record slot exists at gameRecordCount, doubling the
+    // capacity when full. Returns 0 (record unchanged) when memory is short.
+    int reserveGameRecord();
+
+    // Plays a move on the board as a game move: pushes the key, makes it,
+    // stores its UndoInfo. Refuses (returns 0, nothing changed) when the
+    // move leaves the own king attacked or the record cannot grow.
+    // The move must be pseudo-legal.
+    int playGameMove(Move move);
+
+    // Takes back the last game move; lastMove becomes the move before it
+    // (0 if none). Returns 0 when the record is empty.
+    int takeBackGameMove();
+
+    // ---- Search (alphabeta.cpp, quiesce.cpp, think.cpp) ----
+
+    int alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, int pvNode, int inCheck);
+    int alphaBetaChild(int alpha, int beta, int depth, int ply, int nullAllowed, int pvNode, int inCheck);
+    int quiesce(int alpha, int beta, int qDepth, int ply, int pvNode, int inCheck);
+    int quiesceChild(int alpha, int beta, int qDepth, int ply, int pvNode, int inCheck);
+
+    // The line at `ply` becomes `move` followed by the line of ply + 1.
+    void updatePv(int ply, Move move) {
+        pv[ply][0] = move;
+        const int childLength = pvLength[ply + 1];
+        const int copied = childLength < MaxPvLength - 1 ? childLength : MaxPvLength - 1;
+        for (int j = 0; j < copied; ++j) pv[ply][j + 1] = pv[ply + 1][j];
+        pvLength[ply] = copied + 1;
+    }
+
+    // Killer and history update after a quiet move's beta cutoff.
+    void recordCutoff(Move move, int ply, int depthPlies, int colour);
+
+    // The position repeats one seen within the half-move clock.
+    bool isRepetition() const;
+
+    // Neither side has a pawn and the material adds up to 325 or less.
+    bool isInsufficientMaterial() const;
+
+private:
+    // Root search helpers (think.cpp).
+    void orderRootMoves();
+    int searchRootWindow(int iteration, int low, int high, int inCheck);
+    void sortPvLines();
+    void reportLines(int bound, double elapsed);
+    void reportExact(int score, int line, double elapsed);
+    void finish(Move bestMove);
+};

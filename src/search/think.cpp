@@ -1,0 +1,379 @@
+// The root search: book probe, root move ordering, iterative deepening with
+// aspiration windows and multiple principal variations, progress reports,
+// the clock-mode stopping rules, and playing the chosen move.
+#include <cstring>
+
+#include "board/makemove.h"
+#include "log/logger.h"
+#include "search/aspiration.h"
+#include "search/engine.h"
+
+namespace {
+
+constexpr double CurrentMoveReportMicros = 2000000.0;
+constexpr double ClockIterationShare = 0.6;
+
+bool isPawnPushToSeventh(Move move, int mover) {
+    return movePiece(move) == Pawn && rankOf(moveTo(move)) == (mover == White ? 6 : 1);
+}
+
+bool isMateScore(int score) { return score >= MateBound || score <= -MateBound; }
+
+}  // namespace
+
+// Root ordering: each move gets the negated quiescence value of the position
+// after it, a cheap estimate that puts captures that win material first.
+void Engine::orderRootMoves() {
+    MoveList& root = pickers[MaxPly].moves;
+    for (int k = 0; k < rootMoveCount; ++k) {
+        const Move move = root.moves[k].move;
+        UndoInfo undo;
+        pushKey(board.key);
+        makeMove(board, move, undo);
+        const int givesCheck = isInCheck(board);
+        pvLength[1] = 0;
+        pv[1][0] = 0;
+        int score;
+        if (stopReason != StopNone || !poll())
+            score = 0;
+        else if (isInsufficientMaterial())
+            score = -DrawScore[board.sideToMove];
+        else
+            score = -quiesce(-MateScore, MateScore, -1, 1, 1, givesCheck);
+        unmakeMove(board, move, undo);
+        popKey();
+        root.moves[k].score = score;
+    }
+    sortMoves(root.moves, rootMoveCount);
+    nodes = 0;
+}
+
+// One aspiration window at the root (steps 2.2.1 to 2.2.3). Returns the
+// window's score; a stop leaves the partial result in pv[0] and alpha in
+// the returned value.
+int Engine::searchRootWindow(int iteration, int low, int high, int inCheck) {
+    MoveList& root = pickers[MaxPly].moves;
+    const int us = board.sideToMove;
+    const uint64_t rootKey = board.key;
+    const int depth = OnePly * iteration;
+
+    // 2.2.1
+    pvLength[0] = 0;
+    pv[0][0] = 0;
+    if (reportingCurrentMove) output->reportDepth(iteration);
+    rootReply = 0;
+    int alpha = low;
+    const int beta = high;
+    bool alphaRaised = false;
+
+    // 2.2.2 Principal-variation search over the root list: the first move
+    //       with the full window, the others with a null window first.
+    for (int k = 0; k < rootMoveCount; ++k) {
+        const Move move = root.moves[k].move;
+        if (multiPv > 1) {
+            bool excluded = false;
+            for (int x = 0; x < excludedCount; ++x)
+                if (excludedMoves[x] == move) excluded = true;
+            if (excluded) continue;
+        }
+        UndoInfo undo;
+        pushKey(rootKey);
+        makeMove(board, move, undo);
+        ++nodes;
+        if (reportingCurrentMove) output->reportCurrentMove(move, k + 1);
+        const int givesCheck = isInCheck(board);
+        const int extension = givesCheck || isPawnPushToSeventh(move, us) || rootMoveCount == 1 ? OnePly : 0;
+        const int childDepth = depth + extension - OnePly;
+        pvLength[1] = 0;
+        pv[1][0] = 0;
+
+        auto child = [&](int childAlpha, int childBeta, int pvNode) {
+            if (stopReason != StopNone || !poll()) return 0;
+            if (isInsufficientMaterial()) return -DrawScore[board.sideToMove];
+            if (childDepth <= 3) return -quiesce(childAlpha, childBeta, 0, 1, pvNode, givesCheck);
+            return -alphaBeta(childAlpha, childBeta, childDepth, 1, 1, pvNode, givesCheck);
+        };
+        int value;
+        if (k == 0) {
+            value = child(-beta, -alpha, 1);
+        } else {
+            value = child(-alpha - 1, -alpha, 0);
+            if (value > alpha && value < beta) value = child(-beta, -alpha, 1);
+        }
+
+        unmakeMove(board, move, undo);
+        popKey();
+        if (stopReason != StopNone) return alpha;
+
+        if (value > alpha) {
+            updatePv(0, move);
+            if (value >= beta) {
+                tt.store(rootKey, move, value, depth, 0, Lower);
+                if (!isCaptureOrPromotion(move) && !inCheck) recordCutoff(move, 0, iteration, us);
+                return value;
+            }
+            alpha = value;
+            alphaRaised = true;
+        }
+    }
+
+    // 2.2.3 Every move searched.
+    rootReply = rootMoveCount == 1 ? 1 : 0;
+    tt.store(rootKey, pv[0][0], alpha, depth, 0, alphaRaised ? Exact : Upper);
+    return alpha;
+}
+
+// Orders the lines best first: deeper lines first, then higher scores.
+void Engine::sortPvLines() {
+    for (int a = 0; a < pvLineCount; ++a)
+        for (int b = a + 1; b < pvLineCount; ++b)
+            if (pvLines[b].depth > pvLines[a].depth ||
+                (pvLines[b].depth == pvLines[a].depth && pvLines[b].score > pvLines[a].score)) {
+                const PvLine swapped = pvLines[a];
+                pvLines[a] = pvLines[b];
+                pvLines[b] = swapped;
+            }
+}
+
+// Reports every line of a multi-line search with the given bound.
+void Engine::reportLines(int bound, double elapsed) {
+    for (int j = 0; j < pvLineCount; ++j)
+        output->reportMultiPv(j + 1, pvLines[j].depth, pvLines[j].score, pvLines[j].line, pvLines[j].length,
+                              nodes, elapsed, static_cast<unsigned>(selDepth), bound);
+}
+
+// Step 2.2.9: the report of an exact (or stopped partial) result.
+void Engine::reportExact(int score, int line, double elapsed) {
+    if (pvLineCount == 1) {
+        output->reportPv(pvLines[0].depth, score, pvLines[0].line, pvLines[0].length, nodes, elapsed,
+                         static_cast<unsigned>(selDepth), BoundExact);
+        return;
+    }
+    sortPvLines();
+    if (line == pvLineCount - 1 || reportingCurrentMove) reportLines(BoundExact, elapsed);
+}
+
+int Engine::think(int ponder) {
+    // Start 1. The clock runs from here, book probe included.
+    startClock();
+    pondering = ponder && ponderEnabled ? 1 : 0;
+    searching = 1;
+
+    // Start 2. Legal root moves; nothing to do without one.
+    const int inCheck = isInCheck(board);
+    MoveList& root = pickers[MaxPly].moves;
+    rootMoveCount = generateLegalMoves(board, root.moves, inCheck);
+    root.count = rootMoveCount;
+    if (rootMoveCount == 0) {
+        searching = 0;
+        return 1;
+    }
+
+    // Start 3. Book: a book move that is legal here is played without search.
+    //          It is reported as a normal end of search whatever the previous
+    //          search left in stopReason, and without a stale ponder move.
+    if (useBook && gameRecordCount < bookDepth) {
+        const Move bookMove = book.probe(*this);
+        nodes = 0;
+        for (int k = 0; k < rootMoveCount && bookMove; ++k) {
+            if (root.moves[k].move == bookMove) {
+                completedDepth = 1;
+                stopReason = StopNormal;
+                ponderMove = 0;
+                finish(bookMove);
+                return 1;
+            }
+        }
+    }
+
+    // Start 4. Fresh ordering tables and limits for this search.
+    std::memset(history, 0, sizeof(history));
+    std::memset(killers, 0, sizeof(killers));
+    pollCounter = 0;
+    stopReason = StopNone;
+    computeTimeBudget();
+    const int limit = iterationLimit();
+
+    // Start 5.
+    ponderMove = 0;
+    reportingCurrentMove = 0;
+    pvLength[0] = 0;
+    pv[0][0] = 0;
+    selDepth = 0;
+    tt.newSearch();
+    ++searchCount;
+
+    // Start 6. Lines to search: several only outside clock mode.
+    const int requestedLines = searchMode == ModeClock ? 1 : multiPv;
+    pvLineCount = requestedLines < rootMoveCount ? requestedLines : rootMoveCount;
+    if (pvLineCount > MaxPvLines) pvLineCount = MaxPvLines;
+    if (pvLineCount < 1) pvLineCount = 1;
+    for (int j = 0; j < pvLineCount; ++j) {
+        pvLines[j].previousScore = 0;
+        pvLines[j].score = 0;
+        pvLines[j].depth = 0;
+        pvLines[j].length = 0;
+        pvLines[j].line[0] = 0;
+    }
+
+    // Start 7. Root ordering by quiescence values.
+    orderRootMoves();
+
+    Move bestMove = 0;
+    double elapsed = 0.0;
+    int lastScore = 0;
+
+    // Iterative deepening: each iteration's best move is searched first in
+    // the next, and the table fills with bounds that make it cheap.
+    for (int iteration = 1;; ++iteration) {
+        // Iteration 1.
+        excludedCount = 0;
+        for (int j = 0; j < pvLineCount; ++j) pvLines[j].previousScore = pvLines[j].score;
+
+        // Iteration 2. One principal variation after the other.
+        for (int j = 0; j < pvLineCount; ++j) {
+            // 2.1 Aspiration window around the previous score once the
+            //     scores have settled: most iterations confirm it cheaply.
+            lastScore = pvLines[j].previousScore;
+            AspirationWindow window = AspirationWindow::around(iteration, lastScore);
+
+            // 2.2 Search the window until the score falls inside it.
+            for (;;) {
+                const int score = searchRootWindow(iteration, window.low, window.high, inCheck);
+
+                // 2.2.4
+                elapsed = elapsedMicroseconds();
+                if (stopReason != StopNone) {
+                    // Stopped: a move that completed and raised alpha is
+                    // still the best this iteration found.
+                    if (pvLength[0] > 0) {
+                        pvLines[j].length = pvLength[0];
+                        std::memcpy(pvLines[j].line, pv[0], sizeof(Move) * pvLength[0]);
+                        pvLines[j].depth = iteration;
+                        pvLines[j].score = score;
+                        lastScore = score;
+                        reportExact(score, j, elapsed);
+                    }
+                    break;
+                }
+
+                // 2.2.5 Long searches also tell which root move is searched.
+                if (elapsed > CurrentMoveReportMicros) reportingCurrentMove = 1;
+
+                // 2.2.6 Compare with the window; a fail widens the failing
+                //       side, doubling the step each time.
+                pvLines[j].score = score;
+                const int bound = window.update(score);
+                if (bound == BoundExact) lastScore = score;
+
+                // 2.2.7 Keep the line found.
+                if (pvLength[0] > 0) {
+                    pvLines[j].length = pvLength[0];
+                    std::memcpy(pvLines[j].line, pv[0], sizeof(Move) * pvLength[0]);
+                    pvLines[j].depth = iteration;
+                }
+
+                // 2.2.8 After a fail: report it on long searches and in the
+                //       test suite, then search the wider window.
+                if (bound != BoundExact) {
+                    if (reportingCurrentMove || testSuiteRunning) {
+                        if (pvLineCount == 1)
+                            output->reportPv(pvLines[0].depth, score, pvLines[0].line, pvLines[0].length, nodes,
+                                             elapsed, static_cast<unsigned>(selDepth), bound);
+                        else
+                            reportLines(bound, elapsed);
+                    }
+                    if (stopReason != StopNone) break;
+                    continue;
+                }
+
+                // 2.2.9 An exact result is reported.
+                if (pvLength[0] > 0) {
+                    reportExact(score, j, elapsed);
+                }
+                break;
+            }
+
+            // 2.3 The next line must find another move.
+            if (stopReason != StopNone) break;
+            if (j != pvLineCount - 1) excludedMoves[excludedCount++] = pv[0][0];
+        }
+
+        // Iteration 3. Clock mode stops early: a forced move, a mate found,
+        // or too little time left to finish another iteration.
+        if (searchMode == ModeClock && !pondering && stopReason == StopNone) {
+            if (rootReply == 1) stopReason = StopNormal;
+            if (iteration >= 6 && isMateScore(lastScore)) stopReason = StopNormal;
+            if (iteration >= 2 && elapsed > ClockIterationShare * static_cast<double>(timeBudget))
+                stopReason = StopNormal;
+        }
+
+        // Iteration 4. The best line's move goes to the front of the list.
+        if (pvLines[0].length > 0) {
+            bestMove = pvLines[0].line[0];
+            ponderMove = pvLines[0].length > 1 ? pvLines[0].line[1] : 0;
+            int position = 0;
+            while (position < rootMoveCount && root.moves[position].move != bestMove) ++position;
+            if (position > 0 && position < rootMoveCount) {
+                const MoveEntry front = root.moves[position];
+                std::memmove(root.moves + 1, root.moves, sizeof(MoveEntry) * position);
+                root.moves[0] = front;
+            }
+        }
+
+        // Iteration 5.
+        if (stopReason != StopNone) {
+            completedDepth = iteration - 1;
+            break;
+        }
+        if (iteration >= limit) {
+            completedDepth = iteration;
+            stopReason = StopNormal;
+            break;
+        }
+    }
+
+    // A search stopped before any root move completed still answers with a
+    // legal move: the first of the ordered root list.
+    if (bestMove == 0 && stopReason != StopAborted) bestMove = root.moves[0].move;
+    finish(bestMove);
+    return 1;
+}
+
+// Finish: play the move on the board and the game record (not after an
+// analysis or a ponder search) and report it.
+void Engine::finish(Move bestMove) {
+    // Finish 1. Aborted: nothing is played.
+    if (stopReason == StopAborted) {
+        searching = 0;
+        output->reportBestMove(StopAborted);
+        return;
+    }
+
+    if (!pondering) {
+        // Finish 2.
+        if (bestMove) {
+            if (searchMode == ModeInfinite) {
+                lastMove = bestMove;
+            } else {
+                if (!playGameMove(bestMove))
+                    logger.logWrite(LogError, "Game record : out of memory, move not recorded");
+                lastMove = bestMove;
+            }
+        }
+    } else {
+        // Finish 3. The guessed reply is on the board: take it back.
+        pondering = 0;
+        if (stopReason == StopPondering) {
+            if (!takeBackGameMove()) lastMove = 0;
+        } else {
+            stopReason = StopPondering;
+            takeBackGameMove();
+            lastMove = bestMove;
+        }
+    }
+
+    // Finish 4.
+    output->reportBestMove(stopReason);
+    searching = 0;
+}

@@ -1,0 +1,125 @@
+// Time control: the budget of one search and poll, the per-node check of the
+// limits that also lets the front end read standard input during a search.
+#include <sys/select.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "search/engine.h"
+
+namespace {
+
+// Rounds to single precision even where the compiler keeps wider
+// intermediates (x87 in the 32-bit build), so all builds budget alike.
+float single(float value) {
+    volatile float stored = value;
+    return stored;
+}
+
+// Truncates a non-negative budget into the unsigned 32-bit range.
+uint32_t truncateBudget(float value) {
+    if (!(value > 0.0f)) return 0;
+    if (value >= 4294967295.0f) return 4294967295u;
+    return static_cast<uint32_t>(value);
+}
+
+// True when standard input holds data, without waiting.
+bool inputWaiting() {
+    fd_set readSet;
+    FD_ZERO(&readSet);
+    FD_SET(STDIN_FILENO, &readSet);
+    timeval zero{0, 0};
+    return select(STDIN_FILENO + 1, &readSet, nullptr, nullptr, &zero) > 0;
+}
+
+}  // namespace
+
+void Engine::startClock() {
+    timeval now;
+    gettimeofday(&now, nullptr);
+    searchStart[0] = now.tv_sec;
+    searchStart[1] = now.tv_usec;
+}
+
+double Engine::elapsedMicroseconds() const {
+    timeval now;
+    gettimeofday(&now, nullptr);
+    const double nowMicros = static_cast<double>(now.tv_sec) * 1000000.0 + static_cast<double>(now.tv_usec);
+    const double startMicros =
+        static_cast<double>(searchStart[0]) * 1000000.0 + static_cast<double>(searchStart[1]);
+    return nowMicros - startMicros;
+}
+
+// A depth outside 1..127 (which front ends should not send) is clamped: the
+// table stores depths of at most 127 plies.
+int Engine::iterationLimit() const {
+    if (searchMode != ModeFixedDepth) return MaxIteration;
+    return depthLimit < 1 ? 1 : depthLimit > MaxIteration ? MaxIteration : depthLimit;
+}
+
+// Step 1: the move time is the budget of modes 0-2 (modes 0 and 1 never look
+// at it); analysis gets the largest value. Step 2: on the clock, a share of
+// the remaining time plus the increment. Step 3: the first ten searches of a
+// game get more (twice for the first, down to 1.1 times), since the opening
+// positions decide much and the clock is full.
+void Engine::computeTimeBudget() {
+    timeBudget = static_cast<uint32_t>(moveTime);
+    if (searchMode == ModeInfinite) timeBudget = 4294967295u;
+    if (searchMode != ModeClock) return;
+
+    const int side = board.sideToMove;
+    const float t = clock[side];
+    const int n = movesToGo;
+    const int inc = increment[side];
+    float budget;
+    if (n == 0 && inc > 0)
+        budget = single(single(t * 33.333336f) + single(static_cast<float>(inc) * 1000.0f));
+    else if (n == 0)
+        budget = single(t * 25.0f);
+    else if (n == 1)
+        budget = single(t * 500.0f);
+    else
+        budget = single(single(t * 1000.0f) / static_cast<float>(n));
+    timeBudget = truncateBudget(budget);
+
+    if (searchCount <= 9) {
+        const float factor = single(2.0f - single(0.1f * static_cast<float>(searchCount)));
+        timeBudget = truncateBudget(single(static_cast<float>(timeBudget) * factor));
+    }
+}
+
+// The common path is a counter increment and compare; the node limit is
+// tested there too so that it stops the search exactly. The wall clock and
+// standard input are looked at once per pollInterval calls.
+int Engine::poll() {
+    ++pollCounter;
+    if (pollCounter < pollInterval) {
+        if (pondering) return 1;
+        if (searchMode == ModeNodeLimit && nodes >= nodeLimit) {
+            stopReason = StopNormal;
+            return 0;
+        }
+        return 1;
+    }
+    pollCounter -= pollInterval;
+    if (!pondering) {
+        if (searchMode == ModeNodeLimit) {
+            if (nodes >= nodeLimit) {
+                stopReason = StopNormal;
+                return 0;
+            }
+        } else if (searchMode != ModeFixedDepth) {
+            const uint32_t elapsed = static_cast<uint32_t>(static_cast<int64_t>(elapsedMicroseconds()));
+            if (elapsed >= timeBudget) {
+                stopReason = StopNormal;
+                return 0;
+            }
+        }
+    }
+    if (inputWaiting()) {
+        output->pollInput();
+        return stopReason == StopNone ? 1 : 0;
+    }
+    return 1;
+}

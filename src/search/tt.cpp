@@ -1,0 +1,141 @@
+// Transposition table: sizing, clearing, probing and the replacement rule.
+#include "search/tt.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "log/logger.h"
+
+namespace {
+
+// Entries per megabyte of 16-byte entries.
+constexpr uint32_t EntriesPerMegabyte = 65536;
+// The largest table: 2^30 entries; 32768 MB would need 2^31 entries, more
+// than the 32-bit entry count and index mask can express.
+constexpr int LargestMegabytes = 16384;
+
+// The block start rounded up to the next multiple of 64.
+template <typename T>
+T* alignTo64(void* block) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    return reinterpret_cast<T*>((address + 63) & ~static_cast<uintptr_t>(63));
+}
+
+}  // namespace
+
+int ttScoreFromEntry(const TTEntry& entry, int ply) {
+    int score = entry.storedScore();
+    if (score >= TTMateThreshold + 1) {
+        score -= ply;
+    } else if (score < -TTMateThreshold) {
+        score += ply;
+    }
+    return score;
+}
+
+int ttScoreToEntry(int score, int ply) {
+    if (score > TTMateThreshold) return score + ply;
+    if (score < -TTMateThreshold) return score - ply;
+    return score;
+}
+
+uint32_t ttEntryCountFor(int megabytes) {
+    // Beyond the largest power of two considered there is no fit: 1 MB.
+    if (megabytes <= 1 || megabytes > 2 * LargestMegabytes) return EntriesPerMegabyte;
+    if (megabytes > LargestMegabytes) megabytes = LargestMegabytes;
+    uint32_t p = 2;
+    while (p < static_cast<uint32_t>(megabytes)) p <<= 1;
+    return p * EntriesPerMegabyte;
+}
+
+int TranspositionTable::allocate(int megabytes) {
+    release();
+    logger.logWrite(LogInfo, "Init main hash table : %d Mb", megabytes);
+
+    const uint32_t count = ttEntryCountFor(megabytes);
+    // Computed in 64 bits: on a 32-bit build the largest tables do not fit
+    // the address space and must fail cleanly instead of wrapping.
+    const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(TTEntry) + 63;
+    void* block = nullptr;
+    if (bytes <= SIZE_MAX) block = std::calloc(static_cast<size_t>(bytes), 1);
+    if (block == nullptr) {
+        logger.logWrite(LogError, "Hash table : out of memory");
+        std::fprintf(stderr, "Hash table : out of memory\n");
+        return 0;
+    }
+    allocation = block;
+    entries = alignTo64<TTEntry>(block);
+    entryCount = count;
+    indexMask = count - 4;
+    generation = 0;
+    return 1;
+}
+
+void TranspositionTable::release() {
+    std::free(allocation);
+    allocation = nullptr;
+    entries = nullptr;
+    entryCount = 0;
+    indexMask = 0;
+    generation = 0;
+}
+
+void TranspositionTable::clear() {
+    generation = 0;
+    if (allocation != nullptr) std::memset(allocation, 0, allocationBytes());
+}
+
+TTEntry* TranspositionTable::probe(uint64_t key) const {
+    if (entries == nullptr) return nullptr;
+    TTEntry* bucket = bucketOf(key);
+    for (int i = 0; i < 4; ++i) {
+        if (bucket[i].key == key) return &bucket[i];
+    }
+    return nullptr;
+}
+
+int TranspositionTable::cutoff(TTEntry& entry, int depth, int alpha, int beta, int ply, int& score) const {
+    if (entry.depth() < depth) return 0;
+    const int value = ttScoreFromEntry(entry, ply);
+    const Bound bound = entry.bound();
+    const bool ends = bound == Exact || (bound == Upper && value <= alpha) || (bound == Lower && value >= beta);
+    if (!ends) return 0;
+    // A useful entry is marked current so this search does not evict it.
+    entry.data = (entry.data & ~(static_cast<uint64_t>(31) << 11)) | (static_cast<uint64_t>(generation) << 11);
+    score = value;
+    return 1;
+}
+
+void TranspositionTable::store(uint64_t key, Move move, int score, int depth, int ply, Bound bound) {
+    if (entries == nullptr) return;
+    const uint32_t g = generation;
+    TTEntry* bucket = bucketOf(key);
+
+    // An empty slot or the same position: keep its move when none is given.
+    TTEntry* target = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        if (bucket[i].key == 0 || bucket[i].key == key) {
+            target = &bucket[i];
+            if (move == 0) move = target->move();
+            break;
+        }
+    }
+
+    // Bucket full of other positions: evict the shallowest entry of an older
+    // search if there is one, otherwise the shallowest of all.
+    if (target == nullptr) {
+        TTEntry* oldest = nullptr;
+        TTEntry* shallowest = &bucket[0];
+        for (int i = 0; i < 4; ++i) {
+            TTEntry* e = &bucket[i];
+            if (e->generation() != g && (oldest == nullptr || e->depth() < oldest->depth())) oldest = e;
+            if (e->depth() < shallowest->depth()) shallowest = e;
+        }
+        target = oldest != nullptr ? oldest : shallowest;
+    }
+
+    target->key = key;
+    target->data = packTTData(bound, depth, g, ttScoreToEntry(score, ply), move);
+}

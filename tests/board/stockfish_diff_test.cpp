@@ -1,0 +1,200 @@
+// Differential test against Stockfish: per-move perft counts (divide) of
+// positions reached by random playouts from the standard start and from
+// random Chess960 starts must agree move by move.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/perft.h"
+#include "board_fixture.h"
+
+namespace {
+
+constexpr const char* StockfishPath = "/usr/games/stockfish";
+
+#ifdef VEXLOR_SLOW_BUILD
+constexpr int PositionsPerStart = 15;
+constexpr int DivideDepth = 2;
+#else
+constexpr int PositionsPerStart = 250;
+constexpr int DivideDepth = 3;
+#endif
+
+// A Stockfish process driven through two pipes.
+class Stockfish {
+public:
+    bool start() {
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0) return false;
+        pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            dup2(toChild[0], 0);
+            dup2(fromChild[1], 1);
+            close(toChild[1]);
+            close(fromChild[0]);
+            execl(StockfishPath, StockfishPath, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        in = fdopen(toChild[1], "w");
+        out = fdopen(fromChild[0], "r");
+        send("uci");
+        if (!waitFor("uciok")) return false;
+        send("setoption name UCI_Chess960 value true");
+        send("isready");
+        return waitFor("readyok");
+    }
+
+    ~Stockfish() {
+        if (in) {
+            send("quit");
+            std::fclose(in);
+        }
+        if (out) std::fclose(out);
+        if (pid > 0) waitpid(pid, nullptr, 0);
+    }
+
+    // Per-move counts of "go perft depth" on a FEN.
+    std::map<std::string, unsigned long long> divide(const std::string& fen, int depth) {
+        send("position fen " + fen);
+        send("go perft " + std::to_string(depth));
+        std::map<std::string, unsigned long long> counts;
+        char line[512];
+        while (std::fgets(line, sizeof line, out)) {
+            if (std::string(line).rfind("Nodes searched", 0) == 0) break;
+            char move[16];
+            unsigned long long count;
+            if (std::sscanf(line, "%15[a-h1-8qrbn]: %llu", move, &count) == 2) counts[move] = count;
+        }
+        return counts;
+    }
+
+private:
+    void send(const std::string& command) {
+        std::fprintf(in, "%s\n", command.c_str());
+        std::fflush(in);
+    }
+    bool waitFor(const std::string& token) {
+        char line[512];
+        while (std::fgets(line, sizeof line, out))
+            if (std::string(line).rfind(token, 0) == 0) return true;
+        return false;
+    }
+
+    pid_t pid = -1;
+    std::FILE* in = nullptr;
+    std::FILE* out = nullptr;
+};
+
+// The FEN with Shredder castling letters (rook files), unambiguous for any
+// Chess960 rook placement.
+std::string shredderFen(const Board& board) {
+    char buffer[FenBufferSize];
+    boardToFen(board, 0, buffer);
+    std::string fen = buffer;
+    std::string rights;
+    const struct {
+        int right, wing, colour;
+        char base;
+    } order[] = {{WhiteKingSideRight, KingSide, White, 'A'},
+                 {WhiteQueenSideRight, QueenSide, White, 'A'},
+                 {BlackKingSideRight, KingSide, Black, 'a'},
+                 {BlackQueenSideRight, QueenSide, Black, 'a'}};
+    for (const auto& o : order)
+        if (board.castlingRights & o.right)
+            rights += static_cast<char>(o.base + fileOf(board.castleRookSquare[o.wing][o.colour]));
+    if (rights.empty()) rights = "-";
+    const auto first = fen.find(' ', fen.find(' ') + 1);
+    const auto second = fen.find(' ', first + 1);
+    return fen.substr(0, first + 1) + rights + fen.substr(second);
+}
+
+std::map<std::string, unsigned long long> ourDivide(Board& board, int depth) {
+    MoveEntry legal[MaxMoves];
+    const int count = generateLegalMoves(board, legal, isInCheck(board));
+    std::map<std::string, unsigned long long> counts;
+    for (int i = 0; i < count; ++i) {
+        UndoInfo undo;
+        makeMove(board, legal[i].move, undo);
+        char text[MoveTextSize];
+        counts[moveToText(legal[i].move, 1, text)] = depth == 1 ? 1 : countPerft(board, depth - 1);
+        unmakeMove(board, legal[i].move, undo);
+    }
+    return counts;
+}
+
+// A random Chess960 start: bishops on opposite colours, then queen and
+// knights, then rook, king, rook on the three squares left.
+std::string randomChess960Start(std::mt19937& random) {
+    char rank[9] = "........";
+    auto freeSquares = [&] {
+        std::string squares;
+        for (int f = 0; f < 8; ++f)
+            if (rank[f] == '.') squares += static_cast<char>('0' + f);
+        return squares;
+    };
+    rank[2 * (random() % 4)] = 'b';
+    rank[2 * (random() % 4) + 1] = 'b';
+    for (char piece : {'q', 'n', 'n'}) {
+        const std::string squares = freeSquares();
+        rank[squares[random() % squares.size()] - '0'] = piece;
+    }
+    const std::string rest = freeSquares();
+    rank[rest[0] - '0'] = 'r';
+    rank[rest[1] - '0'] = 'k';
+    rank[rest[2] - '0'] = 'r';
+    std::string white = rank;
+    for (char& c : white) c = static_cast<char>(c - 'a' + 'A');
+    return std::string(rank) + "/pppppppp/8/8/8/8/PPPPPPPP/" + white + " w KQkq - 0 1";
+}
+
+// Plays up to `plies` random legal moves.
+void randomPlayout(Board& board, std::mt19937& random, int plies) {
+    for (int ply = 0; ply < plies; ++ply) {
+        MoveEntry legal[MaxMoves];
+        const int count = generateLegalMoves(board, legal, isInCheck(board));
+        if (count == 0) return;
+        UndoInfo undo;
+        makeMove(board, legal[random() % count].move, undo);
+    }
+}
+
+}  // namespace
+
+TEST_F(BoardTest, DivideAgreesWithStockfishOnRandomPositions) {
+    if (access(StockfishPath, X_OK) != 0) GTEST_SKIP() << "stockfish is not installed";
+    signal(SIGPIPE, SIG_IGN);
+    Stockfish stockfish;
+    ASSERT_TRUE(stockfish.start());
+    std::mt19937 random(20240611);
+    int compared = 0;
+    unsigned long long totalNodes = 0;
+    int withCastling = 0;
+    for (int startKind = 0; startKind < 2; ++startKind) {
+        for (int i = 0; i < PositionsPerStart; ++i) {
+            const std::string start = startKind == 0 ? StartFen : randomChess960Start(random);
+            Board board = fromFen(start);
+            randomPlayout(board, random, static_cast<int>(random() % 80));
+            const std::string fen = shredderFen(board);
+            const auto ours = ourDivide(board, DivideDepth);
+            const auto theirs = stockfish.divide(fen, DivideDepth);
+            ASSERT_EQ(ours, theirs) << "start " << start << "\nposition " << fen;
+            ++compared;
+            for (const auto& [move, count] : ours) totalNodes += count;
+            withCastling += board.castlingRights != 0;
+        }
+    }
+    EXPECT_EQ(compared, 2 * PositionsPerStart);
+    // The sample is not degenerate: real trees, castling rights often left.
+    EXPECT_GT(totalNodes, 1000ull * compared);
+    EXPECT_GT(withCastling, compared / 4);
+}

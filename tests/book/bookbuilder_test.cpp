@@ -1,0 +1,317 @@
+// Book building from PGN: the books it writes for small collections, its
+// failures, and byte-for-byte agreement with the plain reference builder.
+#include "book/bookbuilder.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "bookhelpers.h"
+#include "referencebook.h"
+#include "search/engine.h"
+
+using namespace booktest;
+
+namespace {
+
+const char* const OneGame = "[Event \"t\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n";
+
+struct ExpectedMove {
+    std::vector<const char*> position;  // coordinate moves from the start
+    const char* move;                   // coordinate text of the book move
+    int weight;
+    int whitePercent;
+    int blackPercent;
+};
+
+struct BuildCase {
+    const char* name;
+    std::string pgn;
+    int depth;
+    int count;
+    std::size_t entries;
+    std::vector<ExpectedMove> moves;  // moves that must be stored, in file order per position
+};
+
+std::string twoGames(const char* firstResult, const char* secondResult) {
+    return std::string("[Result \"") + firstResult + "\"]\n1. e4 e5 2. Nf3 " + firstResult + "\n\n[Result \"" +
+           secondResult + "\"]\n1. e4 e5 2. Nf3 " + secondResult + "\n";
+}
+
+const BuildCase buildCases[] = {
+    {"one game", OneGame, 2, 1, 2, {{{}, "e2e4", 1, 100, 0}, {{"e2e4"}, "e7e5", 1, 100, 0}}},
+    {"two games at count 2", twoGames("1-0", "0-1"), 2, 2, 2,
+     {{{}, "e2e4", 2, 50, 50}, {{"e2e4"}, "e7e5", 2, 50, 50}}},
+    {"two games at count 3: empty book", twoGames("1-0", "0-1"), 2, 3, 0, {}},
+    {"two first moves", "[Result \"1-0\"]\n1. e4 e5 *\n\n[Result \"1/2-1/2\"]\n1. d4 d5 *\n", 2, 1, 3,
+     {{{}, "e2e4", 1, 100, 0}, {{}, "d2d4", 1, 0, 0}}},
+    {"short game dropped",
+     "[Result \"0-1\"]\n1. f3 e5 2. g4 0-1\n\n[Result \"1-0\"]\n1. e4 e5 2. Nf3 Nc6 1-0\n", 4, 1, 4,
+     {{{}, "e2e4", 1, 100, 0}, {{"e2e4", "e7e5"}, "g1f3", 1, 100, 0}}},
+    {"the shortest line keeps its weight",
+     "[Result \"1-0\"]\n1. e4 e5 *\n[Result \"1-0\"]\n1. e4 c5 *\n[Result \"0-1\"]\n1. e4 e5 *\n", 2, 1, 2,
+     {{{}, "e2e4", 3, 66, 33}, {{"e2e4"}, "e7e5", 2, 50, 50}, {{"e2e4"}, "c7c5", 1, 100, 0}}},
+    {"comments, variations, glyphs and 12...",
+     "1. e4 {c} (1. d4 d5 (1... Nf6)) e5 $1 2. Nf3 $2 2... Nc6 {x} 3. Bb5 *\n", 5, 1, 5,
+     {{{"e2e4", "e7e5", "g1f3", "b8c6"}, "f1b5", 1, 0, 0}}},
+    {"castling king side",
+     "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O Nf6 *\n", 8, 1, 8,
+     {{{"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "f8c5"}, "e1g1", 1, 0, 0}}},
+    {"castling queen side",
+     "1. d4 d5 2. Nc3 Nc6 3. Bf4 Bf5 4. Qd2 Qd7 5. O-O-O O-O-O *\n", 10, 1, 10,
+     {{{"d2d4", "d7d5", "b1c3", "b8c6", "c1f4", "c8f5", "d1d2", "d8d7"}, "e1c1", 1, 0, 0},
+      {{"d2d4", "d7d5", "b1c3", "b8c6", "c1f4", "c8f5", "d1d2", "d8d7", "e1c1"}, "e8c8", 1, 0, 0}}},
+    {"Nbd7", "1. e4 d6 2. d4 Nf6 3. Nc3 Nbd7 *\n", 6, 1, 6,
+     {{{"e2e4", "d7d6", "d2d4", "g8f6", "b1c3"}, "b8d7", 1, 0, 0}}},
+    {"en passant", "1. e4 Nf6 2. e5 d5 3. exd6 *\n", 5, 1, 5,
+     {{{"e2e4", "g8f6", "e4e5", "d7d5"}, "e5d6", 1, 0, 0}}},
+    {"an illegal move ends its line", "1. e4 e5 2. Ke3 Nc6 *\n", 4, 1, 2,
+     {{{}, "e2e4", 1, 0, 0}, {{"e2e4"}, "e7e5", 1, 0, 0}}},
+    {"castling with a check sign ends its line", "1. e4 e5 2. O-O+ Nc6 *\n", 4, 1, 2, {{{}, "e2e4", 1, 0, 0}}},
+};
+
+class BookBuilding : public ::testing::TestWithParam<BuildCase> {};
+
+TEST_P(BookBuilding, WritesTheExpectedBook) {
+    const BuildCase& c = GetParam();
+    BuiltBook built = buildFromPgn(c.pgn, c.depth, c.count);
+    ASSERT_EQ(built.result, 1);
+    ASSERT_GE(built.bytes.size(), 12u);
+    EXPECT_EQ(std::string(built.bytes.begin(), built.bytes.begin() + 4), "BOOK");
+    EXPECT_EQ(u32At(built.bytes, 4), 65537u);
+    EXPECT_EQ(u32At(built.bytes, 8), c.entries);
+    EXPECT_EQ(built.book.size(), c.entries);
+    for (std::size_t i = 1; i < built.book.size(); ++i) EXPECT_LT(built.book.entry(i - 1).key, built.book.entry(i).key);
+
+    for (const ExpectedMove& expected : c.moves) {
+        Board board = boardAfter(expected.position);
+        const BookEntry* entry = built.book.find(board.key);
+        ASSERT_NE(entry, nullptr) << expected.move;
+        Move word = legalMove(board, expected.move);
+        const BookMove* found = nullptr;
+        for (int i = 0; i < entry->moveCount; ++i)
+            if (entry->moves[i].move == word) found = &entry->moves[i];
+        ASSERT_NE(found, nullptr) << expected.move;
+        EXPECT_EQ(found->weight, expected.weight) << expected.move;
+        EXPECT_EQ(found->whiteWinPercent, expected.whitePercent) << expected.move;
+        EXPECT_EQ(found->blackWinPercent, expected.blackPercent) << expected.move;
+    }
+    EXPECT_EQ(built.bytes, referenceBuild(c.pgn, c.depth, c.count));
+}
+
+INSTANTIATE_TEST_SUITE_P(Collections, BookBuilding, ::testing::ValuesIn(buildCases),
+                         [](const ::testing::TestParamInfo<BuildCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST(BookBuilding, OneGameGivesTheExactFile) {
+    BuiltBook built = buildFromPgn(OneGame, 2, 1);
+    ASSERT_EQ(built.bytes.size(), 12u + 2 * 22u);
+    Board start = boardAfter({});
+    Board afterE4 = boardAfter({"e2e4"});
+    bool startFirst = start.key < afterE4.key;
+    std::size_t startAt = startFirst ? 12 : 34;
+    std::size_t e4At = startFirst ? 34 : 12;
+    EXPECT_EQ(u64At(built.bytes, startAt), start.key);
+    EXPECT_EQ(u32At(built.bytes, startAt + 8), 1u);
+    EXPECT_EQ(u32At(built.bytes, startAt + 12), legalMove(start, "e2e4"));
+    EXPECT_EQ(u32At(built.bytes, startAt + 16), 1u);
+    EXPECT_EQ(built.bytes[startAt + 20], 100);
+    EXPECT_EQ(built.bytes[startAt + 21], 0);
+    EXPECT_EQ(u64At(built.bytes, e4At), afterE4.key);
+    EXPECT_EQ(u32At(built.bytes, e4At + 12), legalMove(afterE4, "e7e5"));
+}
+
+TEST(BookBuilding, FirstSixteenMovesOfAPositionStay) {
+    // Twenty different first moves: the position keeps the first sixteen in
+    // table order, and the file orders them by weight.
+    std::string pgn;
+    const char* firsts[] = {"a3", "a4", "b3", "b4", "c3", "c4", "d3", "d4", "e3", "e4",
+                            "f3", "f4", "g3", "g4", "h3", "h4", "Na3", "Nc3", "Nf3", "Nh3"};
+    for (int i = 0; i < 20; ++i)
+        for (int repeat = 0; repeat <= i % 3; ++repeat) pgn += std::string("[Event \"x\"]\n1. ") + firsts[i] + " *\n";
+    BuiltBook built = buildFromPgn(pgn, 1, 1);
+    ASSERT_EQ(built.book.size(), 1u);
+    EXPECT_EQ(built.book.entry(0).moveCount, 16);
+    for (int i = 1; i < 16; ++i) EXPECT_GE(built.book.entry(0).moves[i - 1].weight, built.book.entry(0).moves[i].weight);
+    EXPECT_EQ(built.bytes, referenceBuild(pgn, 1, 1));
+}
+
+TEST(BookBuilding, Failures) {
+    ensureTables();
+    Board board;
+    std::string pgn = tempPath("failures.pgn");
+    std::string book = tempPath("failures.bin");
+    writeFile(pgn, std::string(OneGame));
+    std::remove(book.c_str());
+
+    const struct {
+        const char* name;
+        std::string pgnPath;
+        std::string bookPath;
+        int depth;
+        int result;
+        bool bookWritten;
+    } cases[] = {
+        {"missing PGN", tempPath("missing.pgn"), book, 2, 0, false},
+        {"depth above 32", pgn, book, 33, 0, false},
+        {"depth 0", pgn, book, 0, 0, false},
+        {"unwritable book", pgn, "/nonexistent-directory/book.bin", 2, 1, false},
+        {"depth 32", pgn, book, 32, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(buildBookOnBoard(board, c.pgnPath.c_str(), c.bookPath.c_str(), c.depth, 1), c.result);
+        std::ifstream written(c.bookPath, std::ios::binary);
+        EXPECT_EQ(written.good(), c.bookWritten);
+        std::remove(book.c_str());
+    }
+    std::remove(pgn.c_str());
+}
+
+TEST(BookBuilding, AgreesWithTheReferenceOnTheSharedGames) {
+    std::ifstream in(std::string(VEXLOR_TEST_DATA) + "/games.pgn", std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::string text = all.str();
+    ASSERT_FALSE(text.empty());
+    // The reference is quadratic: use the first games only.
+    auto firstGames = [&text](int games) {
+        std::size_t position = 0;
+        for (int g = 0; g <= games && position != std::string::npos; ++g) position = text.find("[Event ", position + 1);
+        return text.substr(0, position == std::string::npos ? text.size() : position);
+    };
+#ifdef VEXLOR_SLOW_BUILD
+    const int scale = 1;
+#else
+    const int scale = 3;
+#endif
+    const struct {
+        int games, depth, count;
+    } cases[] = {{100 * scale, 2, 1},  {100 * scale, 8, 1},  {100 * scale, 8, 3},
+                 {60 * scale, 20, 1},  {60 * scale, 32, 1},  {100 * scale, 12, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.games << " games, depth " << c.depth << ", count " << c.count);
+        std::string pgn = firstGames(c.games);
+        BuiltBook built = buildFromPgn(pgn, c.depth, c.count);
+        ASSERT_EQ(built.result, 1);
+        EXPECT_GT(built.book.size(), 0u);
+        EXPECT_EQ(built.bytes, referenceBuild(pgn, c.depth, c.count));
+    }
+}
+
+TEST(BookBuilding, AgreesWithTheReferenceOnRandomCollections) {
+    std::mt19937 random(77);
+#ifdef VEXLOR_SLOW_BUILD
+    const int rounds = 8;
+#else
+    const int rounds = 40;
+#endif
+    for (int round = 0; round < rounds; ++round) {
+        int spread = 2 + round % 5;
+        bool noise = round % 2 == 1;
+        std::string pgn = randomGamesPgn(random, 60, 30, spread, noise);
+        int depth = 1 + static_cast<int>(random() % 24);
+        int count = 1 + static_cast<int>(random() % 3);
+        SCOPED_TRACE(::testing::Message() << "round " << round << " depth " << depth << " count " << count);
+        BuiltBook built = buildFromPgn(pgn, depth, count);
+        ASSERT_EQ(built.result, 1);
+        EXPECT_EQ(built.bytes, referenceBuild(pgn, depth, count));
+    }
+}
+
+TEST(BookBuilding, RandomTextNeverCrashesAndAgreesWithTheReference) {
+    std::mt19937 random(99);
+    const std::string alphabet = "[]{}()\"$.-/*0123456789 \r\n\tNBRQKOxabcdefgh+#=!?Result";
+#ifdef VEXLOR_SLOW_BUILD
+    const int rounds = 30;
+#else
+    const int rounds = 200;
+#endif
+    for (int round = 0; round < rounds; ++round) {
+        std::string text;
+        int length = static_cast<int>(random() % 6000);
+        for (int i = 0; i < length; ++i)
+            text += random() % 50 == 0 ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];
+        if (round % 10 == 0) text += std::string(5000, 'e');  // a line read in pieces
+        int depth = 1 + static_cast<int>(random() % 8);
+        BuiltBook built = buildFromPgn(text, depth, 1);
+        ASSERT_EQ(built.result, 1);
+        EXPECT_EQ(built.bytes, referenceBuild(text, depth, 1)) << "round " << round;
+    }
+}
+
+TEST(BookBuilding, EngineFormLeavesTheEngineReset) {
+    ensureTables();
+    auto engine = std::make_unique<Engine>();
+    engine->initTables(1);
+    engine->newGame();
+    std::string pgn = tempPath("engine.pgn");
+    std::string book = tempPath("engine.bin");
+    writeFile(pgn, std::string(OneGame));
+    engine->gameRecordCount = 7;
+    EXPECT_EQ(buildBook(*engine, pgn.c_str(), book.c_str(), 2, 1), 1);
+    EXPECT_EQ(engine->gameRecordCount, 0);
+    EXPECT_EQ(engine->board.key, boardAfter({}).key);
+    EXPECT_TRUE(engine->book.empty());  // the Engine's own book is not touched
+    EXPECT_EQ(readFile(book), buildFromPgn(OneGame, 2, 1).bytes);
+    engine->releaseTables();
+    std::remove(pgn.c_str());
+    std::remove(book.c_str());
+}
+
+// Runs the engine binary with arguments in a directory; returns its exit status.
+int runEngine(const std::vector<std::string>& arguments, const std::string& directory) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(directory.c_str()) != 0) _exit(127);
+        std::vector<char*> argv;
+        std::string exe = VEXLOR_EXE;
+        argv.push_back(exe.data());
+        std::vector<std::string> copies(arguments);
+        for (std::string& argument : copies) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::freopen("/dev/null", "w", stdout);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(BookBuildingMode, CommandLineBuildsTheBookAndReportsFailure) {
+    std::string pgn = tempPath("mode.pgn");
+    std::string book = tempPath("mode.bin");
+    writeFile(pgn, std::string(OneGame));
+    std::remove(book.c_str());
+    std::string directory = ::testing::TempDir();
+    EXPECT_EQ(runEngine({"-buildbook", pgn, book, "2", "1"}, directory), 1);
+    EXPECT_EQ(readFile(book), buildFromPgn(OneGame, 2, 1).bytes);
+    EXPECT_EQ(runEngine({"-buildbook", tempPath("missing.pgn"), book, "2", "1"}, directory), 0);
+    std::remove(pgn.c_str());
+    std::remove(book.c_str());
+}
+
+TEST(BookBuildingMode, TheDefaultBookLiesNextToTheEngine) {
+    std::string exe = VEXLOR_EXE;
+    std::string path = exe.substr(0, exe.find_last_of('/') + 1) + "vexlorbook-11.bin";
+    ensureTables();
+    OpeningBook book;
+    ASSERT_EQ(book.readFile(path.c_str()), 1) << path;
+    EXPECT_GT(book.size(), 100u);
+    const BookEntry* start = book.find(boardAfter({}).key);
+    ASSERT_NE(start, nullptr);
+    EXPECT_GT(start->moveCount, 1);
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+// The UCI front end in-process: what setoption and go write into the Engine
+// and the settings, and the texts of the info and bestmove lines.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "board/fen.h"
+#include "eval/strength.h"
+#include "main/settings.h"
+#include "protocol/uci.h"
+#include "search/engine.h"
+
+namespace {
+
+// Stalemate with Black to move: a go searches nothing and ends at once.
+const char* const StalemateFen = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+
+struct UciFixture : ::testing::Test {
+    void SetUp() override {
+        setDefaultSettings(settings);
+        settings.Hash = 1;
+        engine = std::make_unique<Engine>();
+        settings.engine = engine.get();
+        uci = std::make_unique<UciProtocol>(engine.get(), &settings);
+        uci->attach();
+        engine->initTables(1);
+        engine->newGame();
+        strengthElo = 2600;
+        strengthLimited = 0;
+    }
+    void TearDown() override {
+        strengthElo = 2600;
+        strengthLimited = 0;
+    }
+
+    // Handles the lines and returns what they wrote to standard output.
+    std::string run(std::initializer_list<const char*> lines) {
+        ::testing::internal::CaptureStdout();
+        for (const char* line : lines) uci->handleLine(line);
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+    EngineSettings settings;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<UciProtocol> uci;
+};
+
+struct OptionCase {
+    const char* line;
+    std::function<bool(const Engine&, const EngineSettings&)> holds;
+    const char* what;
+};
+
+TEST_F(UciFixture, SetOptionEffects) {
+    const OptionCase cases[] = {
+        {"setoption name MultiPV value 3", [](const Engine& e, const EngineSettings&) { return e.multiPv == 3; },
+         "MultiPV 3"},
+        {"setoption name MultiPV value 50", [](const Engine& e, const EngineSettings&) { return e.multiPv == 32; },
+         "MultiPV 50 -> 32"},
+        {"setoption name MultiPV value 0", [](const Engine& e, const EngineSettings&) { return e.multiPv == 1; },
+         "MultiPV 0 -> 1"},
+        {"setoption name MultiPV value -7", [](const Engine& e, const EngineSettings&) { return e.multiPv == 1; },
+         "MultiPV -7 -> 1"},
+        {"setoption name UCI_Elo value 500",
+         [](const Engine&, const EngineSettings&) { return strengthElo == 1000 && strengthLimited == 1; },
+         "UCI_Elo 500 -> 1000, limited"},
+        {"setoption name UCI_Elo value 1800",
+         [](const Engine&, const EngineSettings&) { return strengthElo == 1800 && strengthLimited == 1; },
+         "UCI_Elo 1800"},
+        {"setoption name UCI_Elo value 2600",
+         [](const Engine&, const EngineSettings&) { return strengthElo == 2600 && strengthLimited == 0; },
+         "UCI_Elo 2600 -> unlimited"},
+        {"setoption name UCI_Elo value -1",
+         [](const Engine&, const EngineSettings&) { return strengthElo == 2600 && strengthLimited == 0; },
+         "UCI_Elo -1 reads as unsigned -> 2600"},
+        {"setoption name UCI_Elo value 99999999999",
+         [](const Engine&, const EngineSettings&) { return strengthElo == 2600 && strengthLimited == 0; },
+         "UCI_Elo beyond 32 bits -> 2600"},
+        {"setoption name UCI_LimitStrength value true",
+         [](const Engine&, const EngineSettings&) { return strengthElo == 2600 && strengthLimited == 0; },
+         "UCI_LimitStrength has no effect"},
+        {"setoption name Ponder value true",
+         [](const Engine& e, const EngineSettings& s) { return e.ponderEnabled == 1 && s.ponderOption == 1; },
+         "Ponder true"},
+        {"setoption name NullMovePruning value false",
+         [](const Engine& e, const EngineSettings&) { return e.useNullMove == 0; }, "NullMovePruning false"},
+        {"setoption name NullMovePruning value TRUE",
+         [](const Engine& e, const EngineSettings&) { return e.useNullMove == 0; },
+         "check values compare with true exactly"},
+        {"setoption name LateMoveReduction value false",
+         [](const Engine& e, const EngineSettings&) { return e.useLmr == 0; }, "LateMoveReduction false"},
+        {"setoption name UCI_Chess960 value true",
+         [](const Engine& e, const EngineSettings&) { return e.board.chess960 == 1; }, "UCI_Chess960 true"},
+        {"setoption name Hash value 2",
+         [](const Engine& e, const EngineSettings& s) {
+             return e.hashMegabytes == 2 && e.tt.entryCount == 2u * 65536u && s.Hash == 1;
+         },
+         "Hash 2 resizes the table, not the setting"},
+        {"setoption name Hash value 0",
+         [](const Engine& e, const EngineSettings&) { return e.hashMegabytes == 1 && e.tt.entryCount == 65536u; },
+         "Hash 0 -> 1"},
+        {"setoption name Hash value -5",
+         [](const Engine& e, const EngineSettings&) { return e.hashMegabytes == 1 && e.tt.hasStorage(); },
+         "Hash -5 -> 1"},
+        {"setoption name OwnBook value false",
+         [](const Engine& e, const EngineSettings& s) { return s.Book == 0 && e.useBook == 0 && e.book.empty(); },
+         "OwnBook false"},
+        {"setoption name Book File value my book.bin",
+         [](const Engine&, const EngineSettings& s) { return std::strcmp(s.BookFile, "my book.bin") == 0; },
+         "Book File keeps blanks"},
+        {"setoption name Book File valuex",
+         [](const Engine&, const EngineSettings& s) { return std::strcmp(s.BookFile, "vexlorbook-11.bin") == 0; },
+         "Book File without value is ignored"},
+        {"setoption name MultiPV 5", [](const Engine& e, const EngineSettings&) { return e.multiPv == 1; },
+         "missing value word"},
+        {"setoption MultiPV value 5", [](const Engine& e, const EngineSettings&) { return e.multiPv == 1; },
+         "missing name word"},
+    };
+    for (const OptionCase& c : cases) {
+        SetUp();
+        const std::string out = run({c.line});
+        EXPECT_TRUE(c.holds(*engine, settings)) << c.what;
+        EXPECT_EQ(out, "") << c.what;
+    }
+}
+
+TEST_F(UciFixture, PonderFalseClearsThePonderState) {
+    run({"setoption name Ponder value true"});
+    engine->ponderMove = 1234;
+    run({"setoption name Ponder value false"});
+    EXPECT_EQ(engine->ponderEnabled, 0);
+    EXPECT_EQ(engine->pondering, 0);
+    EXPECT_EQ(engine->ponderMove, NullMove);
+    EXPECT_EQ(settings.ponderOption, 0);
+}
+
+TEST_F(UciFixture, SetOptionPonderNeverStartsASearch) {
+    settings.ponderSearch = 1;
+    const std::string out = run({"setoption name Ponder value true"});
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(engine->searchCount, 0);
+}
+
+TEST_F(UciFixture, ClearHashEmptiesTheTable) {
+    engine->tt.store(engine->board.key, 0, 55, 8, 0, Exact);
+    ASSERT_NE(engine->tt.probe(engine->board.key), nullptr);
+    run({"setoption name Clear Hash"});
+    EXPECT_EQ(engine->tt.probe(engine->board.key), nullptr);
+}
+
+TEST_F(UciFixture, LongBookFileNameIsCut) {
+    const std::string name(2000, 'b');
+    const std::string line = "setoption name Book File value " + name;
+    run({line.c_str()});
+    EXPECT_EQ(std::strlen(settings.BookFile), static_cast<size_t>(BookFileSize - 1));
+    EXPECT_EQ(std::string(settings.BookFile), name.substr(0, BookFileSize - 1));
+}
+
+TEST_F(UciFixture, MissingBookIsReported) {
+    const std::string out = run({"setoption name Book File value /nonexistent/book.bin",
+                                 "setoption name OwnBook value true"});
+    EXPECT_EQ(out, "info string book file not found\n");
+    EXPECT_EQ(settings.Book, 0);
+}
+
+struct GoCase {
+    const char* line;
+    int mode;
+    std::function<bool(const Engine&, const EngineSettings&)> holds;
+};
+
+TEST_F(UciFixture, GoSetsTheLimits) {
+    const GoCase cases[] = {
+        {"go depth 0", ModeFixedDepth, [](const Engine& e, const EngineSettings&) { return e.depthLimit == 1; }},
+        {"go depth 500", ModeFixedDepth, [](const Engine& e, const EngineSettings&) { return e.depthLimit == 127; }},
+        {"go depth 6", ModeFixedDepth, [](const Engine& e, const EngineSettings&) { return e.depthLimit == 6; }},
+        {"go movetime 250", ModeMoveTime, [](const Engine& e, const EngineSettings&) { return e.moveTime == 250000; }},
+        {"go movetime -5", ModeMoveTime, [](const Engine& e, const EngineSettings&) { return e.moveTime == 0; }},
+        {"go movetime 3000000", ModeMoveTime,
+         [](const Engine& e, const EngineSettings&) { return e.moveTime == 2147483647; }},
+        {"go nodes -5", ModeNodeLimit, [](const Engine& e, const EngineSettings&) { return e.nodeLimit == 0; }},
+        {"go nodes 5000000000", ModeNodeLimit,
+         [](const Engine& e, const EngineSettings&) { return e.nodeLimit == 5000000000ull; }},
+        {"go wtime 60000 btime 30000", ModeClock,
+         [](const Engine& e, const EngineSettings&) {
+             return e.clock[White] == 60000.0f && e.clock[Black] == 30000.0f && e.increment[White] == 0 &&
+                    e.increment[Black] == 0 && e.movesToGo == 0;
+         }},
+        {"go wtime 1000 btime 2000 winc 30 binc 40 movestogo 12", ModeClock,
+         [](const Engine& e, const EngineSettings&) {
+             return e.clock[White] == 1000.0f && e.clock[Black] == 2000.0f && e.increment[White] == 30 &&
+                    e.increment[Black] == 40 && e.movesToGo == 12;
+         }},
+        {"go movestogo -3", ModeClock, [](const Engine& e, const EngineSettings&) { return e.movesToGo == 0; }},
+        {"go movetime 1000 depth 6", ModeFixedDepth,
+         [](const Engine& e, const EngineSettings&) { return e.depthLimit == 6 && e.moveTime == 1000000; }},
+        {"go depth 6 movetime 1000", ModeMoveTime, [](const Engine&, const EngineSettings&) { return true; }},
+        {"go infinite", ModeInfinite,
+         [](const Engine&, const EngineSettings& s) { return s.infiniteSearch == 1 && s.ponderSearch == 0; }},
+        {"go ponder movetime 100", ModeMoveTime,
+         [](const Engine&, const EngineSettings& s) { return s.ponderSearch == 1; }},
+        {"go depth", ModeMoveTime, [](const Engine&, const EngineSettings&) { return true; }},  // needs a blank
+        {"go depth  5", ModeFixedDepth, [](const Engine& e, const EngineSettings&) { return e.depthLimit == 1; }},
+        {"go searchmoves e2e4 depth 4", ModeFixedDepth,
+         [](const Engine& e, const EngineSettings&) { return e.depthLimit == 4; }},
+        {"go wtime abc", ModeClock, [](const Engine& e, const EngineSettings&) { return e.clock[White] == 0.0f; }},
+    };
+    for (const GoCase& c : cases) {
+        SetUp();
+        ASSERT_EQ(setPositionFromFen(*engine, StalemateFen), 1);
+        const std::string out = run({c.line});
+        EXPECT_EQ(engine->searchMode, c.mode) << c.line;
+        EXPECT_TRUE(c.holds(*engine, settings)) << c.line;
+        // No legal move: the null move answers the go (held for an
+        // infinite search until stop; pondering is off here).
+        if (c.mode == ModeInfinite)
+            EXPECT_EQ(out, "") << c.line;
+        else
+            EXPECT_EQ(out, "bestmove 0000\n") << c.line;
+    }
+}
+
+TEST_F(UciFixture, HeldNullMoveIsReleasedByStop) {
+    ASSERT_EQ(setPositionFromFen(*engine, StalemateFen), 1);
+    EXPECT_EQ(run({"go infinite"}), "");
+    EXPECT_EQ(run({"stop"}), "bestmove 0000\n");
+    EXPECT_EQ(run({"stop"}), "");
+}
+
+TEST_F(UciFixture, PositionCommands) {
+    struct Case {
+        const char* line;
+        const char* fen;
+    };
+    const Case cases[] = {
+        {"position startpos", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0"},
+        {"position startpos moves e2e4 e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+        {"position startpos moves", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0"},
+        {"position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1g1", "4k3/8/8/8/8/8/8/5RK1 b - - 1 1"},
+        {"position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1", "4k3/8/8/8/8/8/8/4K2R w K - 0 0"},
+        // A rejected FEN keeps the previous position and plays no move.
+        {"position fen 4k3/8/8/8/8/8/8/4X2R w - - 0 1 moves e1d1", "4k3/8/8/8/8/8/8/4K2R w K - 0 0"},
+        {"position", "4k3/8/8/8/8/8/8/4K2R w K - 0 0"},
+        {"position something", "4k3/8/8/8/8/8/8/4K2R w K - 0 0"},
+    };
+    for (const Case& c : cases) {
+        run({c.line});
+        char fen[FenBufferSize];
+        positionToFen(*engine, fen);
+        EXPECT_STREQ(fen, c.fen) << c.line;
+        EXPECT_TRUE(engine->board.isConsistent()) << c.line;
+    }
+}
+
+TEST_F(UciFixture, TestingCommands) {
+    const std::string perft = run({"perft 2"});
+    EXPECT_EQ(perft.rfind("Depth 2\nNodes = 400\n", 0), 0u) << perft;
+    run({"position startpos moves e2e4"});
+    char key[32];
+    std::snprintf(key, sizeof key, "%016llx\n", static_cast<unsigned long long>(engine->board.key));
+    EXPECT_EQ(run({"printHashKey"}), key);
+    EXPECT_EQ(run({"printFEN"}), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n");
+    const std::string eval = run({"eval"});
+    EXPECT_EQ(eval.rfind("eval = ", 0), 0u) << eval;
+    EXPECT_EQ(run({"debug on", "perft", "hello", "isready"}), "readyok\n");
+}
+
+struct InfoCase {
+    int index;
+    int score;
+    int bound;
+    double elapsed;
+    uint64_t nodes;
+    const char* expected;
+};
+
+TEST(UciText, InfoLines) {
+    const Move pv[] = {buildMove(E2, E4, Pawn, NoPiece, NoPiece, DoublePushFlag), buildMove(E7, E5, Pawn)};
+    const InfoCase cases[] = {
+        {0, 25, BoundExact, 2000000.0, 1000000, "info depth 7 seldepth 9 score cp 25 time 2000 nodes 1000000 nps 500000 pv e2e4 e7e5"},
+        {0, -40, BoundUpper, 1500.0, 3000, "info depth 7 seldepth 9 score cp -40 upperbound time 1 nodes 3000 nps 2000000 pv e2e4 e7e5"},
+        {0, 40, BoundLower, 1500.0, 3000, "info depth 7 seldepth 9 score cp 40 lowerbound time 1 nodes 3000 nps 2000000 pv e2e4 e7e5"},
+        {0, 31999, BoundExact, 1000.0, 1, "info depth 7 seldepth 9 score mate 1 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
+        {0, 31997, BoundExact, 1000.0, 1, "info depth 7 seldepth 9 score mate 2 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
+        {0, 31744, BoundExact, 1000.0, 1, "info depth 7 seldepth 9 score mate 129 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
+        {0, 31743, BoundExact, 1000.0, 1, "info depth 7 seldepth 9 score cp 31743 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
+        {0, -31998, BoundExact, 1000.0, 1, "info depth 7 seldepth 9 score mate -1 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
+        {0, -31996, BoundExact, 1000.0, 1, "info depth 7 seldepth 9 score mate -2 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
+        // A zero time prints 16 ms and the speed over 16 ms.
+        {0, 0, BoundExact, 0.0, 160, "info depth 7 seldepth 9 score cp 0 time 16 nodes 160 nps 10000 pv e2e4 e7e5"},
+        // A tiny time must not overflow the speed.
+        {0, 0, BoundExact, 1.0, 5000000000ull, "info depth 7 seldepth 9 score cp 0 time 0 nodes 5000000000 nps 2147483647 pv e2e4 e7e5"},
+        {3, 12, BoundExact, 1000.0, 10, "info multipv 3 depth 7 seldepth 9 score cp 12 time 1 nodes 10 nps 10000 pv e2e4 e7e5"},
+    };
+    for (const InfoCase& c : cases) {
+        char line[LineBufferSize];
+        formatUciInfo(line, c.index, 7, c.score, pv, 2, c.nodes, c.elapsed, 9, c.bound, 0);
+        EXPECT_STREQ(line, c.expected);
+    }
+}
+
+TEST(UciText, BestMoveLines) {
+    const Move castle = buildCastle(E1, H1);
+    const Move promotion = buildMove(E7, E8, Pawn, NoPiece, Queen);
+    char text[BestMoveTextSize];
+    formatBestMove(text, castle, promotion, 0);
+    EXPECT_STREQ(text, "bestmove e1g1 ponder e7e8q");
+    formatBestMove(text, castle, NullMove, 1);
+    EXPECT_STREQ(text, "bestmove e1h1");
+    formatBestMove(text, NullMove, NullMove, 0);
+    EXPECT_STREQ(text, "bestmove 0000");
+}
+
+}  // namespace
