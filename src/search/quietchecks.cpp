@@ -60,6 +60,9 @@ int generateQuietChecks(const Board& board, MoveEntry* entries) {
         const int type = board.squareType[from];
         blockers |= inBetween;
         if (type == Pawn) {
+            // A pawn standing on its promotion rank (only a hand-made FEN
+            // has one) has no square ahead of it.
+            if (SquareBit[from] & lastRank) continue;
             const int single = from + forward;
             if (!(SquareBit[single] & occupied) && !(SquareBit[single] & lastRank)) {
                 if (!(SquareBit[single] & line)) count = addMoves(entries, count, from, Pawn, SquareBit[single]);
@@ -103,7 +106,7 @@ int generateQuietChecks(const Board& board, MoveEntry* entries) {
     // Pawn pushes to a square from which the pawn attacks the king: the
     // enemy-coloured pawn attacks seen from the king square.
     const Bitboard pawnChecks = PawnAttacks[them][k] & empty & ~lastRank;
-    movers = pieces[Pawn] & ~blockers;
+    movers = pieces[Pawn] & ~blockers & ~lastRank;
     Bitboard walk = movers;
     while (walk) {
         const int from = popLowestBit(walk);

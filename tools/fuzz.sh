@@ -1,0 +1,33 @@
+#!/bin/sh
+# Builds the libFuzzer targets (preset "fuzz", clang with ASan+UBSan) and runs
+# each for the given number of seconds (default 30), starting from the seed
+# corpora in tests/fuzz/corpus. Prints executions and coverage per target and
+# exits non-zero if any target found a crash, leak or sanitizer report.
+# Usage: tools/fuzz.sh [seconds] [target...]
+set -e
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+[ $# -gt 0 ] && shift
+targets=${*:-"fen movetext ini book pgn epd uci xboard"}
+dpkg -s clang >/dev/null 2>&1 && dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || {
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq clang libclang-rt-14-dev
+}
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" >/dev/null
+work=$(mktemp -d /tmp/vexlor-fuzz.XXXXXX)
+failed=0
+for t in $targets; do
+  mkdir -p "$work/$t" "$work/$t-artifacts"
+  log="$work/$t.log"
+  if build/fuzz/tests/fuzz/fuzz_$t -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+       -close_fd_mask=1 -artifact_prefix="$work/$t-artifacts/" \
+       "$work/$t" "$PWD/tests/fuzz/corpus/$t" >"$log" 2>&1; then
+    echo "fuzz_$t: ok, $(grep -E '^#[0-9]+.*DONE' "$log" | sed 's/ *DONE */ /')"
+  else
+    failed=1
+    echo "fuzz_$t: FAILED (log $log, inputs in $work/$t-artifacts)"
+    grep -E 'ERROR|runtime error|SUMMARY' "$log" | head -5
+  fi
+done
+exit $failed
