@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "bench_positions.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
 
     uint64_t totalNodes = 0;
     double totalMicros = 0.0;
+    const std::clock_t cpuStart = std::clock();
     for (int i = 0; i < PositionCount; ++i) {
         engine->tt.clear();
         if (!setPositionFromFen(*engine, BenchPositions[i])) {
@@ -63,9 +65,12 @@ int main(int argc, char** argv) {
         std::printf("%2d  %-6s %10llu nodes %8.0f ms\n", i + 1, moveToText(engine->lastMove, 0, move),
                     static_cast<unsigned long long>(engine->nodes), micros / 1000.0);
     }
+    const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     std::printf("\nDepth %d, %d positions\n", depth, PositionCount);
     std::printf("Time  : %.0f ms\n", totalMicros / 1000.0);
     std::printf("Nodes/s: %.0f\n", totalMicros > 0 ? totalNodes * 1e6 / totalMicros : 0.0);
+    // Processor time (table clearing included) is less sensitive to a busy machine.
+    std::printf("Nodes/s (cpu): %.0f\n", cpuSeconds > 0 ? totalNodes / cpuSeconds : 0.0);
     std::printf("Bench: %llu\n", static_cast<unsigned long long>(totalNodes));
     engine->releaseTables();
     return 0;

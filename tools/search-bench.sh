@@ -17,7 +17,7 @@ if [ ! -x "$build/bench_search" ]; then
 fi
 
 echo "=== vexlor (depth $depth) ==="
-"$build/bench_search" "$depth" | tail -4
+"$build/bench_search" "$depth" | tail -6
 
 mapfile -t fens < <("$build/bench_search" --fens)
 

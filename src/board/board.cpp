@@ -12,6 +12,8 @@ Bitboard PawnAttacks[2][SquareSlots];
 Bitboard Between[SquareSlots][SquareSlots];
 Bitboard DiagonalMask[SquareSlots];
 Bitboard AntiDiagonalMask[SquareSlots];
+Bitboard RookRays[SquareSlots];
+Bitboard BishopRays[SquareSlots];
 
 Magic RookMagics[SquareSlots];
 Magic BishopMagics[SquareSlots];
@@ -213,6 +215,10 @@ void initBoardTables() {
     buildLineTables();
     buildSliderTable(RookMagics, RookAttackTable, RookTableSize, RookMultipliers, RookSteps);
     buildSliderTable(BishopMagics, BishopAttackTable, BishopTableSize, BishopMultipliers, BishopSteps);
+    for (int square = 0; square < SquareSlots; ++square) {
+        RookRays[square] = rookAttacks(square, 0);
+        BishopRays[square] = bishopAttacks(square, 0);
+    }
     buildZobristKeys();
 }
 

@@ -23,6 +23,10 @@ extern Bitboard PawnAttacks[2][SquareSlots];
 extern Bitboard Between[SquareSlots][SquareSlots];
 extern Bitboard DiagonalMask[SquareSlots];
 extern Bitboard AntiDiagonalMask[SquareSlots];
+// Slider attack sets on an empty board: a cheap superset test before the
+// magic lookup.
+extern Bitboard RookRays[SquareSlots];
+extern Bitboard BishopRays[SquareSlots];
 
 // One square of a fancy magic slider table.
 struct Magic {
@@ -137,8 +141,10 @@ inline bool isSquareAttacked(const Board& board, int square, int by) {
     const Bitboard* pieces = board.pieceBB[by];
     if (PawnAttacks[flipColor(by)][square] & pieces[Pawn]) return true;
     if (KnightAttacks[square] & pieces[Knight]) return true;
-    if (bishopAttacks(square, board.occupied) & (pieces[Bishop] | pieces[Queen])) return true;
-    if (rookAttacks(square, board.occupied) & (pieces[Rook] | pieces[Queen])) return true;
+    const Bitboard diagonal = pieces[Bishop] | pieces[Queen];
+    if ((BishopRays[square] & diagonal) && (bishopAttacks(square, board.occupied) & diagonal)) return true;
+    const Bitboard straight = pieces[Rook] | pieces[Queen];
+    if ((RookRays[square] & straight) && (rookAttacks(square, board.occupied) & straight)) return true;
     return (KingAttacks[square] & pieces[King]) != 0;
 }
 

@@ -42,10 +42,6 @@ inline int rookRight(const Board& board, int colour, int square) {
 
 }  // namespace
 
-// All ones when the condition holds, else zero: lets a key term be XORed in
-// or not without a branch.
-inline Key keyMask(bool condition) { return Key{0} - static_cast<Key>(condition); }
-
 void makeMove(Board& board, Move move, UndoInfo& undo) {
     const int side = board.sideToMove;
     const int opp = board.opponent;
@@ -78,11 +74,13 @@ void makeMove(Board& board, Move move, UndoInfo& undo) {
     board.squareType[from] = NoPiece;
 
     // 5. The old en-passant file goes out of the key.
-    board.key ^= ZobristEnPassant[(board.epFile - 1) & 7] & keyMask(board.epFile != 0);
+    if (board.epFile) board.key ^= ZobristEnPassant[board.epFile - 1];
 
     // 6. Pawn key: the pawn leaves from and, unless it promotes, reaches to.
-    board.pawnKey ^= (ZobristPiece[Pawn][side][from] & keyMask(piece == Pawn)) ^
-                     (ZobristPiece[Pawn][side][to] & keyMask(placed == Pawn));
+    if (piece == Pawn) {
+        board.pawnKey ^= ZobristPiece[Pawn][side][from];
+        if (!promotion) board.pawnKey ^= ZobristPiece[Pawn][side][to];
+    }
 
     // 7. The capture.
     if (captured) {
@@ -98,7 +96,7 @@ void makeMove(Board& board, Move move, UndoInfo& undo) {
         board.colourBB[opp] ^= SquareBit[captureSquare];
         board.pieceBB[opp][captured] ^= SquareBit[captureSquare];
         board.key ^= ZobristPiece[captured][opp][captureSquare];
-        board.pawnKey ^= ZobristPiece[Pawn][opp][captureSquare] & keyMask(captured == Pawn);
+        if (captured == Pawn) board.pawnKey ^= ZobristPiece[Pawn][opp][captureSquare];
         if (captured == Rook) board.castlingRights &= ~rookRight(board, opp, captureSquare);
     }
 
@@ -118,11 +116,12 @@ void makeMove(Board& board, Move move, UndoInfo& undo) {
         board.castlingRights &= ~rookRight(board, side, from);
     }
 
-    // 9. A promotion trades the pawn's sums for the new piece's (all terms
-    // are zero when placed == piece).
-    board.materialSignature += MaterialSignatureUnit[side][placed] - MaterialSignatureUnit[side][piece];
-    board.material[side] += PieceValue[placed] - PieceValue[piece];
-    board.colourPhase[side] += PhaseWeight[placed] - PhaseWeight[piece];
+    // 9. A promotion trades the pawn's sums for the new piece's.
+    if (promotion) {
+        board.materialSignature += MaterialSignatureUnit[side][promotion] - MaterialSignatureUnit[side][Pawn];
+        board.material[side] += PieceValue[promotion] - PieceValue[Pawn];
+        board.colourPhase[side] += PhaseWeight[promotion];
+    }
 
     // 10. Put the piece down.
     placePiece(board, side, placed, destination);
@@ -130,12 +129,15 @@ void makeMove(Board& board, Move move, UndoInfo& undo) {
     board.squareType[destination] = static_cast<std::uint8_t>(placed);
 
     // 11. New en-passant file.
-    const bool doublePush = isDoublePush(move);
-    board.epFile = static_cast<std::uint8_t>(doublePush ? fileOf(to) + 1 : 0);
-    board.key ^= ZobristEnPassant[fileOf(to)] & keyMask(doublePush);
+    board.epFile = 0;
+    if (isDoublePush(move)) {
+        board.epFile = static_cast<std::uint8_t>(fileOf(to) + 1);
+        board.key ^= ZobristEnPassant[fileOf(to)];
+    }
 
-    // 12. Castling rights in the key (no change XORs the same entry twice).
-    board.key ^= ZobristCastling[undo.castlingRights] ^ ZobristCastling[board.castlingRights];
+    // 12. Castling rights in the key.
+    if (board.castlingRights != undo.castlingRights)
+        board.key ^= ZobristCastling[undo.castlingRights] ^ ZobristCastling[board.castlingRights];
 
     // 13. Hand the move over.
     board.key ^= ZobristBlackToMove;
@@ -161,10 +163,12 @@ void unmakeMove(Board& board, Move move, const UndoInfo& undo) {
     const int wing = to > from ? KingSide : QueenSide;
     const int destination = isCastle(move) ? CastleKingTarget[wing][side] : to;
 
-    // 3. Undo a promotion's sums (zero terms without a promotion).
-    board.materialSignature += MaterialSignatureUnit[side][piece] - MaterialSignatureUnit[side][placed];
-    board.material[side] += PieceValue[piece] - PieceValue[placed];
-    board.colourPhase[side] += PhaseWeight[piece] - PhaseWeight[placed];
+    // 3. Undo a promotion's sums.
+    if (promotion) {
+        board.materialSignature += MaterialSignatureUnit[side][Pawn] - MaterialSignatureUnit[side][promotion];
+        board.material[side] += PieceValue[Pawn] - PieceValue[promotion];
+        board.colourPhase[side] -= PhaseWeight[promotion];
+    }
 
     // 4.-5. Lift the piece off its destination; after an ordinary capture the
     // square stays occupied by the captured piece put back below.

@@ -124,7 +124,7 @@ void PgnReader::processChar(char c) {
         } else if (c == '(') {
             enterNested(State::Variation);
         } else if (c >= '1' && c <= '9') {
-            token[tokenLength++] = c;
+            if (tokenLength < PgnReadSize - 1) token[tokenLength++] = c;
             state = State::Moves;
             moveState = MoveState::Number;
         }

@@ -91,8 +91,12 @@ TEST(ReductionTable, SymmetricAndNeverFallingAsEitherIndexGrows) {
             EXPECT_EQ(ReductionTable[i][j], ReductionTable[j][i]);
             EXPECT_GE(ReductionTable[i][j], 0);
             EXPECT_LE(ReductionTable[i][j], 6);
-            if (i > 0) EXPECT_GE(ReductionTable[i][j], ReductionTable[i - 1][j]);
-            if (j > 0) EXPECT_GE(ReductionTable[i][j], ReductionTable[i][j - 1]);
+            if (i > 0) {
+                EXPECT_GE(ReductionTable[i][j], ReductionTable[i - 1][j]);
+            }
+            if (j > 0) {
+                EXPECT_GE(ReductionTable[i][j], ReductionTable[i][j - 1]);
+            }
         }
     }
 }

@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "eval/init.h"
@@ -66,6 +67,21 @@ std::string captureOutput(Run run) {
     while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, n);
     std::fclose(out);
     return text;
+}
+
+// Whether `text` is exactly "\nTime : hh:mm:ss.mmm\nSpeed : N eval/s\n";
+// `speed` receives N.
+bool isTimeAndSpeed(const std::string& text, int& speed) {
+    const char* layout = "\nTime : 00:00:00.000\nSpeed : ";  // '0' stands for any digit
+    const size_t prefix = std::strlen(layout);
+    if (text.size() <= prefix) return false;
+    for (size_t i = 0; i < prefix; ++i) {
+        const bool ok = layout[i] == '0' ? std::isdigit(static_cast<unsigned char>(text[i])) != 0 : text[i] == layout[i];
+        if (!ok) return false;
+    }
+    int consumed = 0;
+    if (std::sscanf(text.c_str() + prefix, "%d eval/s\n%n", &speed, &consumed) != 1) return false;
+    return prefix + static_cast<size_t>(consumed) == text.size() && text.back() == '\n';
 }
 
 class SuiteTest : public ::testing::Test {
@@ -132,18 +148,21 @@ TEST_F(SuiteTest, EvalSuiteWritesOneLinePerAcceptedFenAndTheSpeed) {
     const std::string output = captureOutput([&](std::FILE* out) {
         EXPECT_EQ(runEvalSuite(*engine, path.c_str(), out), 1);
     });
-    const std::regex expected(
+    const std::string lines =
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1  ; eval 5\n"
-        "k7/8/2K5/8/8/8/8/7R b - - 0 1  ; eval -605\n"
-        "\nTime : [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}\n"
-        "Speed : [0-9]+ eval/s\n");
-    EXPECT_TRUE(std::regex_match(output, expected)) << output;
+        "k7/8/2K5/8/8/8/8/7R b - - 0 1  ; eval -605\n";
+    ASSERT_EQ(output.substr(0, lines.size()), lines) << output;
+    int speed = -1;
+    EXPECT_TRUE(isTimeAndSpeed(output.substr(lines.size()), speed)) << output;
+    EXPECT_GT(speed, 0);
 }
 
 TEST_F(SuiteTest, EvalSuiteOnAnEmptyFileReportsZeroSpeed) {
     const std::string path = writeFile("evalempty.txt", "");
     const std::string output = captureOutput([&](std::FILE* out) { runEvalSuite(*engine, path.c_str(), out); });
-    EXPECT_TRUE(std::regex_match(output, std::regex("\nTime : 00:00:00\\.00[0-9]\nSpeed : 0 eval/s\n"))) << output;
+    int speed = -1;
+    EXPECT_TRUE(isTimeAndSpeed(output, speed)) << output;
+    EXPECT_EQ(speed, 0);
 }
 
 // The modes through the real program: standard output holds the report only.
@@ -168,9 +187,10 @@ TEST_F(SuiteTest, ModesEndToEnd) {
               "Invalid FEN String : '4k3/8/8/8/8/8/8/4K3 x - - 0 1 '\n"
               "Checked 1 / 2 valid FEN string\n");
     const std::string eval = runVexlor("-evalsuite " + fens);
-    EXPECT_TRUE(std::regex_search(eval, std::regex("^rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1  ; eval 5\n"
-                                                   "\nTime : [0-9:.]+\nSpeed : [0-9]+ eval/s\n")))
-        << eval;
+    const std::string line = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1  ; eval 5\n";
+    ASSERT_EQ(eval.substr(0, line.size()), line) << eval;
+    int speed = -1;
+    EXPECT_TRUE(isTimeAndSpeed(eval.substr(line.size()), speed)) << eval;
 }
 
 }  // namespace

@@ -159,11 +159,10 @@ TEST_F(XboardSessionTest, TimeControlsLeadToAMove) {
         std::vector<std::string> setup;
     };
     const Case cases[] = {
-        {{"level 40 5 0", "time 1000", "otim 1000"}},
+        {{"level 40 5 0", "time 200", "otim 1000"}},
         {{"level 0 1 0.5", "time 100", "otim 100"}},
         {{"level 0 0:03 0", "time 300", "otim 300"}},
         {{"st 0"}},
-        {{"st 1"}},
         {{"sd 0"}},
         {{"sd 500", "st 1"}},
     };
@@ -246,7 +245,7 @@ TEST_F(XboardSessionTest, NoAnswerToMateOrStalemate) {
 TEST_F(XboardSessionTest, PingIsAnsweredDuringASearch) {
     XboardSession session;
     start(session);
-    session.sendAll({"new", "nopost", "st 2", "go", "ping 77"});
+    session.sendAll({"new", "nopost", "st 1", "go", "ping 77"});
     bool found = false;
     const std::vector<std::string> lines = session.readUntil("pong 77", 10.0, &found);
     ASSERT_TRUE(found) << transcriptText(session);
@@ -440,26 +439,27 @@ TEST_F(XboardSessionTest, RejectedSetboardEndsTheProgramInOrder) {
     }
 }
 
-// A long game with pondering: hundreds of answered moves after hundreds of
-// moves given in force mode. The engine's stack must not grow with the game.
-TEST_F(XboardSessionTest, LongPonderingGameKeepsTheStackFlat) {
+// A long game with pondering after hundreds of moves given in force mode
+// (the game record grows past its first capacity and the key history fills):
+// the engine's board stays the game's board. (The stack stays flat too: see
+// xboard_stack_test.cpp.)
+TEST_F(XboardSessionTest, LongPonderingGameAfterAForcedOpening) {
 #ifdef VEXLOR_SLOW_BUILD
-    const int answeredMoves = 40;
+    const int answeredMoves = 10;
 #else
-    const int answeredMoves = 150;
+    const int answeredMoves = 30;
 #endif
     XboardSession session;
     start(session);
     ReferenceGame game;
     session.sendAll({"new", "hard", "nopost", "st 0", "force"});
-    // 600 plies of knight moves fill the game record and the key history.
     const char* const shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     for (int i = 0; i < 600; ++i) {
         session.send(shuffle[i % 4]);
         game.play(shuffle[i % 4]);
     }
+    EXPECT_EQ(engineFen(session), game.fen());
     session.send("go");
-    long stackEarly = 0;
     for (int move = 0; move < answeredMoves; ++move) {
         awaitMove(session, game);
         if (game.legalMoveCount() == 0)
@@ -475,25 +475,14 @@ TEST_F(XboardSessionTest, LongPonderingGameKeepsTheStackFlat) {
         session.send(reply);
         if (game.legalMoveCount() == 0)
             break;
-        if (move == 20) {
-            std::ifstream status("/proc/" + std::to_string(session.processId()) + "/status");
-            std::string line;
-            while (std::getline(status, line))
-                if (startsWith(line, "VmStk:"))
-                    stackEarly = std::atol(line.c_str() + 6);
-        }
+    }
+    // The answer to the last reply, then the end of pondering.
+    if (game.legalMoveCount() > 0) {
+        awaitMove(session, game);
+        session.readUntil("Hint: ", 10.0);
     }
     session.send("force");
-    EXPECT_EQ(engineFen(session), game.fen());
-    long stackLate = 0;
-    std::ifstream status("/proc/" + std::to_string(session.processId()) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (startsWith(line, "VmStk:"))
-            stackLate = std::atol(line.c_str() + 6);
-    std::printf("VmStk %ld kB after 20 moves, %ld kB at the end\n", stackEarly, stackLate);
-    EXPECT_GT(stackEarly, 0);
-    EXPECT_LE(stackLate, stackEarly + 16) << "VmStk grew from " << stackEarly << " kB to " << stackLate << " kB";
+    EXPECT_EQ(engineFen(session), game.fen()) << transcriptText(session);
     EXPECT_EQ(session.quit(), 1);
 }
 

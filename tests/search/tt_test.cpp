@@ -144,7 +144,9 @@ TEST_F(TranspositionTableTest, CutoffRulesAndGenerationRefresh) {
         int score = 0;
         EXPECT_EQ(tt.cutoff(*entry, c.nodeDepth, c.alpha, c.beta, 0, score), c.cuts);
         EXPECT_EQ(entry->generation(), c.cuts ? 1u : 0u);
-        if (c.cuts) EXPECT_EQ(score, c.score);
+        if (c.cuts) {
+            EXPECT_EQ(score, c.score);
+        }
     }
 }
 

@@ -1,0 +1,220 @@
+// Pondering from move to move keeps the stack flat: a GUI thread plays a long
+// game against the in-process front end through pipes on standard input and
+// output, mostly answering with the predicted reply (so each search goes on
+// from the ponder search before it), and the stack address of every
+// reportBestMove must stay the same.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "xboard_fixture.h"
+
+namespace {
+
+// Forwards every report to the front end's output and notes where on the
+// stack each move report happens.
+class StackProbe : public EngineOutput {
+public:
+    explicit StackProbe(EngineOutput& target) : target(target) {}
+
+    void reportBestMove(int stopReason) override {
+        if (stopReason <= StopNormal)
+            frames.push_back(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+        target.reportBestMove(stopReason);
+    }
+    void reportPv(int depth, int score, const Move* pv, int length, uint64_t nodes, double elapsed,
+                  unsigned selDepth, int bound) override {
+        target.reportPv(depth, score, pv, length, nodes, elapsed, selDepth, bound);
+    }
+    void reportMultiPv(int index, int depth, int score, const Move* pv, int length, uint64_t nodes,
+                       double elapsed, unsigned selDepth, int bound) override {
+        target.reportMultiPv(index, depth, score, pv, length, nodes, elapsed, selDepth, bound);
+    }
+    void reportHashFull(int permille) override { target.reportHashFull(permille); }
+    void reportDepth(int depth) override { target.reportDepth(depth); }
+    void pollInput() override { target.pollInput(); }
+    void reportCurrentMove(Move move, int number) override { target.reportCurrentMove(move, number); }
+    void reportRootScore(int score) override { target.reportRootScore(score); }
+    void reportString(const char* text) override { target.reportString(text); }
+
+    EngineOutput& target;
+    std::vector<std::uintptr_t> frames;
+};
+
+// The GUI side: reads the engine's lines, keeps the game on its own board
+// and answers each hint, mostly with the hinted move. After `moves` answers
+// it sends "easy", which ends the pondering chain. A game that ends before
+// (mate) is followed by another; "pong" tells the thread that it has begun.
+class GuiThread {
+public:
+    GuiThread(int fromEngine, int toEngine, int moves) : fromEngine(fromEngine), toEngine(toEngine), moves(moves) {
+        board.setStartPosition();
+        thread = std::thread([this] { run(); });
+    }
+    ~GuiThread() { finish(); }
+
+    // Stops the thread; its results may be read afterwards.
+    void finish() {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> answered{0};
+    std::atomic<int> pongs{0};
+    std::atomic<bool> done{false};
+    std::vector<std::string> errors;
+
+private:
+    void send(const std::string& line) {
+        const std::string text = line + "\n";
+        if (write(toEngine, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            errors.push_back("write failed");
+    }
+
+    bool play(const std::string& text) {
+        MoveEntry list[MaxMoves];
+        const int count = generateLegalMoves(board, list, isInCheck(board));
+        for (int i = 0; i < count; ++i) {
+            char moveText[MoveTextSize];
+            if (text == moveToText(list[i].move, 0, moveText)) {
+                UndoInfo undo;
+                makeMove(board, list[i].move, undo);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::string anyMove(const std::string& avoid, unsigned seed) {
+        MoveEntry list[MaxMoves];
+        const int count = generateLegalMoves(board, list, isInCheck(board));
+        for (int k = 0; k < count; ++k) {
+            char moveText[MoveTextSize];
+            moveToText(list[(seed + static_cast<unsigned>(k)) % static_cast<unsigned>(count)].move, 0, moveText);
+            if (avoid != moveText)
+                return moveText;
+        }
+        return "";
+    }
+
+    void onLine(const std::string& line) {
+        if (line.compare(0, 5, "move ") == 0) {
+            if (!play(line.substr(5)))
+                errors.push_back("illegal engine move " + line);
+            if (answered >= moves) {
+                send("easy");
+                done = true;
+            }
+        } else if (line.compare(0, 6, "Hint: ") == 0 && !done) {
+            const std::string hint = line.substr(6);
+            std::string reply = answered % 7 == 6 ? anyMove(hint, static_cast<unsigned>(answered)) : hint;
+            if (reply.empty())
+                reply = anyMove("", 0);
+            if (reply.empty() || !play(reply)) {
+                errors.push_back("no reply to " + line);
+                send("easy");
+                done = true;
+                return;
+            }
+            ++answered;
+            send(reply);
+        } else if (line.compare(0, 8, "Illegal ") == 0) {
+            errors.push_back(line);
+        } else if (line.compare(0, 5, "pong ") == 0) {
+            // The game before has ended: the next one starts from the start.
+            board.setStartPosition();
+            ++pongs;
+        }
+    }
+
+    void run() {
+        std::string pending;
+        while (!stop) {
+            pollfd fd = {fromEngine, POLLIN, 0};
+            if (::poll(&fd, 1, 20) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = read(fromEngine, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            pending.append(buffer, static_cast<size_t>(n));
+            size_t end;
+            while ((end = pending.find('\n')) != std::string::npos) {
+                onLine(pending.substr(0, end));
+                pending.erase(0, end + 1);
+            }
+        }
+    }
+
+    int fromEngine;
+    int toEngine;
+    int moves;
+    Board board;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+using XboardStack = XboardFixture;
+
+TEST_F(XboardStack, PonderingFromMoveToMoveKeepsTheStackFlat) {
+#ifdef VEXLOR_SLOW_BUILD
+    const int moves = 30;
+#else
+    const int moves = 120;
+#endif
+    // Standard output goes to the GUI thread for the length of the game.
+    int outputPipe[2];
+    ASSERT_EQ(pipe(outputPipe), 0);
+    const int savedStdout = dup(1);
+    dup2(outputPipe[1], 1);
+
+    StackProbe probe(protocol->output);
+    engine->output = &probe;
+    int answered = 0;
+    std::vector<std::string> errors;
+    {
+        GuiThread gui(outputPipe[0], inputPipe[1], moves);
+        for (int game = 1; game <= 10 && !gui.done; ++game) {
+            protocol->handleLine("new");
+            protocol->handleLine("hard");
+            protocol->handleLine("nopost");
+            protocol->handleLine("st 0");
+            // Returns when the chain of searches ends: after "easy" from the
+            // GUI, or when the game is over.
+            protocol->handleLine("go");
+            protocol->handleLine("ping 1");
+            for (int wait = 0; wait < 10000 && gui.pongs < game; ++wait)
+                usleep(1000);
+            ASSERT_EQ(gui.pongs, game);
+        }
+        gui.finish();
+        answered = gui.answered;
+        errors = gui.errors;
+    }
+    dup2(savedStdout, 1);
+    close(savedStdout);
+    close(outputPipe[0]);
+    close(outputPipe[1]);
+    engine->output = &protocol->output;
+
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_GE(answered, moves);
+    ASSERT_GE(probe.frames.size(), 2u);
+    std::uintptr_t low = probe.frames[0];
+    std::uintptr_t high = probe.frames[0];
+    for (std::uintptr_t frame : probe.frames) {
+        low = std::min(low, frame);
+        high = std::max(high, frame);
+    }
+    EXPECT_LE(high - low, 512u) << "reportBestMove moved " << (high - low) << " bytes down the stack over "
+                                << probe.frames.size() << " moves";
+}
+
+}  // namespace
