@@ -129,7 +129,7 @@ tallyMatch() {
   # What the GUI saw of Vexlor (the "first" engine) beyond the PGN.
   if [ -f "$debug" ]; then
     grep -E "first.*(Illegal move|illegal move|exited|rror)|(Illegal move|illegal move|exited unexpectedly).*first" \
-      "$debug" 2>/dev/null | head -5 | sed "s/^/$label: /" >> "$problems"
+      "$debug" 2>/dev/null | head -5 | sed "s|^|$label: |" >> "$problems"
   fi
   printf "%-32s games %3d  +%-3d =%-3d -%-3d\n" "$label" "$n" "$w" "$d" "$l"
   totalGames=$((totalGames + n)); totalWins=$((totalWins + w))

@@ -59,49 +59,30 @@ fi
 mkdir -p "$workdir"
 workdir=$(cd "$workdir" && pwd)
 
-# Openings, played in turn (each one twice, colours reversed), so that
-# deterministic engines do not repeat the same game.
-cat > "$workdir/openings.pgn" <<'EOF'
-[Event "Ruy Lopez"]
-
-1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *
-
-[Event "Queen's Gambit Declined"]
-
-1. d4 d5 2. c4 e6 3. Nc3 Nf6 *
-
-[Event "Sicilian Najdorf"]
-
-1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6 *
-
-[Event "French"]
-
-1. e4 e6 2. d4 d5 3. Nc3 Bb4 *
-
-[Event "King's Indian"]
-
-1. d4 Nf6 2. c4 g6 3. Nc3 Bg7 4. e4 d6 *
-
-[Event "Caro-Kann"]
-
-1. e4 c6 2. d4 d5 3. Nc3 dxe4 4. Nxe4 Bf5 *
-
-[Event "English"]
-
-1. c4 e5 2. Nc3 Nf6 3. g3 d5 *
-
-[Event "Italian"]
-
-1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. c3 Nf6 *
-
-[Event "Slav"]
-
-1. d4 d5 2. c4 c6 3. Nf3 Nf6 4. Nc3 dxc4 *
-
-[Event "Scandinavian"]
-
-1. e4 d5 2. exd5 Qxd5 3. Nc3 Qa5 *
-EOF
+# Openings, each played twice in a row (XBoard alternates the colours), in
+# turn, so that deterministic engines do not repeat the same game. XBoard
+# reads the next game of the file for every match game (-lgi -1) and does not
+# wrap around, so the file holds one entry per game.
+openings=(
+    "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6"
+    "1. d4 d5 2. c4 e6 3. Nc3 Nf6"
+    "1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6"
+    "1. e4 e6 2. d4 d5 3. Nc3 Bb4"
+    "1. d4 Nf6 2. c4 g6 3. Nc3 Bg7 4. e4 d6"
+    "1. e4 c6 2. d4 d5 3. Nc3 dxe4 4. Nxe4 Bf5"
+    "1. c4 e5 2. Nc3 Nf6 3. g3 d5"
+    "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. c3 Nf6"
+    "1. d4 d5 2. c4 c6 3. Nf3 Nf6 4. Nc3 dxc4"
+    "1. e4 d5 2. exd5 Qxd5 3. Nc3 Qa5"
+    "1. Nf3 d5 2. g3 Nf6 3. Bg2 e6"
+    "1. e4 e5 2. f4 exf4 3. Nf3 g5"
+)
+writeOpenings() {  # file, number of games
+    : > "$1"
+    for ((game = 0; game < $2; game++)); do
+        printf '[Event "%d"]\n\n%s *\n\n' "$game" "${openings[$(( (game / 2) % ${#openings[@]} ))]}" >> "$1"
+    done
+}
 
 # Configurations: opponent x time control x pondering.
 configs=()
@@ -116,6 +97,7 @@ for opponent in $opponents; do
 done
 perConfig=$(( (games + ${#configs[@]} - 1) / ${#configs[@]} ))
 perConfig=$(( perConfig + perConfig % 2 ))  # both colours equally
+writeOpenings "$workdir/openings.pgn" "$perConfig"
 
 faults=0
 totalWins=0; totalLosses=0; totalDraws=0; totalGames=0

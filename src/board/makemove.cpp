@@ -7,6 +7,8 @@
 // swap.
 #include "board/makemove.h"
 
+#include <cassert>
+
 #include "board/movegen.h"
 
 namespace {
@@ -144,6 +146,7 @@ void makeMove(Board& board, Move move, UndoInfo& undo) {
     board.sideToMove = opp;
     board.opponent = side;
     board.phase = board.colourPhase[Black] + board.colourPhase[White];
+    assert(board.isConsistent());
 }
 
 void unmakeMove(Board& board, Move move, const UndoInfo& undo) {
@@ -218,6 +221,7 @@ void unmakeMove(Board& board, Move move, const UndoInfo& undo) {
     board.castlingRights = undo.castlingRights;
     board.epFile = undo.epFile;
     board.halfMoveClock = undo.halfMoveClock;
+    assert(board.isConsistent());
 }
 
 int isPseudoLegal(const Board& board, Move move) {

@@ -95,7 +95,7 @@ void countNodesDetailed(PerftTester& tester, int depth) {
 bool canRun(const PerftTester& tester, int depth) {
     if (depth < 1 || depth > MaxPerftDepth) {
         logger.logWrite(LogError, "perft depth %d out of range (1 to %d)", depth, MaxPerftDepth);
-        std::printf("Invalid depth %d (1 to %d)\n", depth, MaxPerftDepth);
+        sendToGui("Invalid depth %d (1 to %d)", depth, MaxPerftDepth);
         return false;
     }
     if (tester.board == nullptr) {

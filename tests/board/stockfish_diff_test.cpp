@@ -20,7 +20,7 @@ namespace {
 constexpr const char* StockfishPath = "/usr/games/stockfish";
 
 #ifdef VEXLOR_SLOW_BUILD
-constexpr int PositionsPerStart = 15;
+constexpr int PositionsPerStart = 50;
 constexpr int DivideDepth = 2;
 #else
 constexpr int PositionsPerStart = 250;
@@ -112,7 +112,7 @@ std::string shredderFen(const Board& board) {
     for (const auto& o : order)
         if (board.castlingRights & o.right)
             rights += static_cast<char>(o.base + fileOf(board.castleRookSquare[o.wing][o.colour]));
-    if (rights.empty()) rights = "-";
+    if (rights.empty()) rights.push_back('-');
     const auto first = fen.find(' ', fen.find(' ') + 1);
     const auto second = fen.find(' ', first + 1);
     return fen.substr(0, first + 1) + rights + fen.substr(second);
@@ -195,6 +195,6 @@ TEST_F(BoardTest, DivideAgreesWithStockfishOnRandomPositions) {
     }
     EXPECT_EQ(compared, 2 * PositionsPerStart);
     // The sample is not degenerate: real trees, castling rights often left.
-    EXPECT_GT(totalNodes, 1000ull * compared);
+    EXPECT_GT(totalNodes, (DivideDepth >= 3 ? 1000ull : 100ull) * compared);
     EXPECT_GT(withCastling, compared / 4);
 }

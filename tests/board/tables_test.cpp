@@ -37,7 +37,7 @@ TEST_F(BoardTest, SliderLookupsMatchRayWalkForRandomOccupancies) {
         }
 }
 
-TEST_F(BoardTest, MagicLayoutUsesSpecifiedShiftsAndSlices) {
+TEST_F(BoardTest, MagicLayoutHasExpectedShiftsAndSlices) {
     EXPECT_EQ(RookMagics[A1].shift, 52);
     EXPECT_EQ(RookMagics[E1].shift, 53);
     EXPECT_EQ(RookMagics[D4].shift, 54);

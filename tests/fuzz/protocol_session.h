@@ -39,7 +39,13 @@ void runSession(const std::uint8_t* data, std::size_t size, const char* firstLin
     auto handler = std::make_unique<Handler>(&engine, &settings);
     settings.protocol = handler.get();
     handler->attach();
-    handler->handleLine(firstLine);
+    // The protocol's first line sizes and builds every table; once per
+    // process is enough, later sessions find the engine ready.
+    static bool selected = false;
+    if (!selected) {
+        handler->handleLine(firstLine);
+        selected = true;
+    }
     if (!uci)
         handler->handleLine(searchLimitLine);
     std::string text = asText(data, size);

@@ -4,7 +4,6 @@
 // of blocking it. The engine runs in a fresh temporary working directory.
 #pragma once
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -116,8 +115,7 @@ private:
         if (pid == 0) {
             dup2(inPipe[0], 0);
             dup2(outPipe[1], 1);
-            const int devNull = open("/dev/null", O_WRONLY);
-            if (devNull >= 0) dup2(devNull, 2);
+            // Standard error stays the test's, so sanitizer reports show.
             for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1]}) close(fd);
             if (!dir_.empty() && chdir(dir_.c_str()) != 0) _exit(127);
             execl(VEXLOR_EXE, VEXLOR_EXE, static_cast<char*>(nullptr));

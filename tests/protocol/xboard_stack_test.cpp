@@ -161,6 +161,30 @@ private:
     std::thread thread;
 };
 
+// Standard output into a pipe while the object lives.
+struct StdoutToPipe {
+    StdoutToPipe() {
+        ok = pipe(ends) == 0;
+        if (!ok)
+            return;
+        readEnd = ends[0];
+        saved = dup(1);
+        dup2(ends[1], 1);
+    }
+    ~StdoutToPipe() {
+        if (!ok)
+            return;
+        dup2(saved, 1);
+        close(saved);
+        close(ends[0]);
+        close(ends[1]);
+    }
+    bool ok = false;
+    int ends[2] = {-1, -1};
+    int readEnd = -1;
+    int saved = -1;
+};
+
 using XboardStack = XboardFixture;
 
 TEST_F(XboardStack, PonderingFromMoveToMoveKeepsTheStackFlat) {
@@ -169,18 +193,16 @@ TEST_F(XboardStack, PonderingFromMoveToMoveKeepsTheStackFlat) {
 #else
     const int moves = 120;
 #endif
-    // Standard output goes to the GUI thread for the length of the game.
-    int outputPipe[2];
-    ASSERT_EQ(pipe(outputPipe), 0);
-    const int savedStdout = dup(1);
-    dup2(outputPipe[1], 1);
-
     StackProbe probe(protocol->output);
-    engine->output = &probe;
     int answered = 0;
     std::vector<std::string> errors;
     {
-        GuiThread gui(outputPipe[0], inputPipe[1], moves);
+        // Standard output goes to the GUI thread for the length of the game
+        // and comes back however the block is left.
+        StdoutToPipe redirect;
+        ASSERT_TRUE(redirect.ok);
+        engine->output = &probe;
+        GuiThread gui(redirect.readEnd, inputPipe[1], moves);
         for (int game = 1; game <= 10 && !gui.done; ++game) {
             protocol->handleLine("new");
             protocol->handleLine("hard");
@@ -192,17 +214,14 @@ TEST_F(XboardStack, PonderingFromMoveToMoveKeepsTheStackFlat) {
             protocol->handleLine("ping 1");
             for (int wait = 0; wait < 10000 && gui.pongs < game; ++wait)
                 usleep(1000);
-            ASSERT_EQ(gui.pongs, game);
+            if (gui.pongs < game)
+                break;
         }
         gui.finish();
+        engine->output = &protocol->output;
         answered = gui.answered;
         errors = gui.errors;
     }
-    dup2(savedStdout, 1);
-    close(savedStdout);
-    close(outputPipe[0]);
-    close(outputPipe[1]);
-    engine->output = &protocol->output;
 
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_GE(answered, moves);

@@ -182,7 +182,9 @@ TEST(ThinkTest, BestMoveIsTheLastReportedLineWhateverTheStop) {
         engine.nodeLimit = limit;
         engine.think(0);
         ASSERT_NE(engine.lastMove, 0u) << limit;
-        if (!output.lines.empty()) EXPECT_EQ(engine.lastMove, output.lines.back().line[0]) << limit;
+        if (!output.lines.empty()) {
+            EXPECT_EQ(engine.lastMove, output.lines.back().line[0]) << limit;
+        }
         ASSERT_EQ(output.bestMoves.size(), 1u);
         EXPECT_EQ(output.bestMoves[0], StopNormal);
     }
@@ -295,10 +297,11 @@ TEST(ThinkTest, PonderSearchTakesBackTheGuessedReply) {
         EXPECT_EQ(engine.gameRecordCount, 1);
         EXPECT_EQ(engine.keyHistoryCount, 1);
         EXPECT_EQ(std::memcmp(&afterOwnMove, &engine.board, sizeof(Board)), 0);
-        if (c.stoppedByGui)
+        if (c.stoppedByGui) {
             EXPECT_EQ(moveText(engine.lastMove), "e2e4");
-        else
+        } else {
             EXPECT_EQ(engine.lastMove, output.lines.back().line[0]);
+        }
     }
 }
 
