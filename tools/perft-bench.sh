@@ -1,13 +1,17 @@
 #!/bin/bash
 # Perft speed of vexlor next to Stockfish's "go perft" on the same positions:
 # the start position at depth 6 and the second perft-suite position
-# (Kiwipete) at depth 5. Prints nodes, seconds and nodes per second of both
-# programs and the time ratio vexlor / Stockfish (target: 5 or less).
+# (Kiwipete) at depth 5. Prints nodes, CPU seconds and nodes per second of
+# both programs and the ratio of vexlor's time to Stockfish's (target: 5 or
+# less).
 #
 # Usage: tools/perft-bench.sh [path/to/vexlor]   (default build/default/vexlor)
-# Stockfish is taken from $STOCKFISH or /usr/games/stockfish. Stockfish's
-# perft counts the last ply in bulk, vexlor makes every leaf move, so the
-# ratio compares whole programs, not equal algorithms.
+#
+# Times are processor time (user + system) of the process, so that other work
+# on the machine disturbs them less than wall time. Stockfish's start-up
+# (network loading) is measured with a depth-1 run and subtracted. Stockfish
+# counts the last ply in bulk while vexlor makes every leaf move, so the ratio
+# compares whole programs, not equal algorithms.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=$(realpath "${1:-build/default/vexlor}")
@@ -18,46 +22,33 @@ stockfish=${STOCKFISH:-/usr/games/stockfish}
 kiwipete=$(sed -n 2p tests/data/perftsuite.epd | sed 's/ *;.*//')
 workdir=$(mktemp -d)
 trap 'rm -rf "$workdir"' EXIT
+TIMEFORMAT='%3U %3S'
 
-now() { date +%s.%N; }
+# Runs a command, leaves its output in $workdir/out and prints its CPU seconds.
+cpu_seconds() {
+    local times
+    times=$( { time "$@" > "$workdir/out" 2>/dev/null; } 2>&1 )
+    awk '{ printf "%.3f", $1 + $2 }' <<<"$times"
+}
 
-# vexlor's own report: "Nodes = N" and "Time = hh:mm:ss.mmm".
 run_vexlor() {  # depth [fen]
-    local out
-    if [ $# -eq 2 ]; then
-        out=$(cd "$workdir" && "$exe" -perft "$1" -fen "$2")
-    else
-        out=$(cd "$workdir" && "$exe" -perft "$1")
-    fi
-    local nodes time
-    nodes=$(sed -n 's/^Nodes = //p' <<<"$out")
-    time=$(sed -n 's/^Time = //p' <<<"$out")
     local seconds
-    seconds=$(awk -F'[:.]' '{ printf "%.3f", $1 * 3600 + $2 * 60 + $3 + $4 / 1000 }' <<<"$time")
-    echo "$nodes $seconds"
+    if [ $# -eq 2 ]; then
+        seconds=$(cd "$workdir" && cpu_seconds "$exe" -perft "$1" -fen "$2")
+    else
+        seconds=$(cd "$workdir" && cpu_seconds "$exe" -perft "$1")
+    fi
+    echo "$(sed -n 's/^Nodes = //p' "$workdir/out") $seconds"
 }
 
-# Stockfish timed from "go perft" to "Nodes searched", after start-up.
 run_stockfish() {  # depth position-command
-    coproc SF { "$stockfish"; }
-    echo "uci" >&"${SF[1]}"
-    echo "isready" >&"${SF[1]}"
-    local line
-    while read -r line <&"${SF[0]}"; do [ "$line" = "readyok" ] && break; done
-    echo "$2" >&"${SF[1]}"
-    local start end nodes
-    start=$(now)
-    echo "go perft $1" >&"${SF[1]}"
-    while read -r line <&"${SF[0]}"; do
-        case "$line" in "Nodes searched:"*) nodes=${line#Nodes searched: }; break ;; esac
-    done
-    end=$(now)
-    echo "quit" >&"${SF[1]}"
-    wait "$SF_PID" 2>/dev/null || true
-    echo "$nodes $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')"
+    local seconds base
+    base=$(cpu_seconds "$stockfish" <<<"$(printf '%s\ngo perft 1\nquit\n' "$2")")
+    seconds=$(cpu_seconds "$stockfish" <<<"$(printf '%s\ngo perft %s\nquit\n' "$2" "$1")")
+    echo "$(sed -n 's/^Nodes searched: //p' "$workdir/out") $(awk -v s="$seconds" -v b="$base" 'BEGIN { printf "%.3f", s - b }')"
 }
 
-printf '%-20s %12s %9s %12s %9s %12s %7s\n' position nodes vexlor_s vexlor_nps sf_s sf_nps ratio
+printf '%-18s %11s %9s %11s %9s %11s %6s\n' position nodes vexlor_s vexlor_nps sf_s sf_nps ratio
 bench() {  # name depth fen-or-empty
     local ours theirs
     if [ -n "$3" ]; then
@@ -72,7 +63,7 @@ bench() {  # name depth fen-or-empty
     [ "$nodes" = "$sfNodes" ] || echo "node counts differ: vexlor $nodes, stockfish $sfNodes" >&2
     awk -v name="$1" -v n="$nodes" -v s="$seconds" -v t="$sfSeconds" 'BEGIN {
         if (s <= 0) s = 0.001; if (t <= 0) t = 0.001;
-        printf "%-20s %12d %9.3f %12.0f %9.3f %12.0f %7.2f\n", name, n, s, n / s, t, n / t, s / t }'
+        printf "%-18s %11d %9.3f %11.0f %9.3f %11.0f %6.2f\n", name, n, s, n / s, t, n / t, s / t }'
 }
 bench "startpos perft 6" 6 ""
 bench "kiwipete perft 5" 5 "$kiwipete"
