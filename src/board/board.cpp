@@ -331,11 +331,15 @@ bool Board::isConsistent() const {
         if (type < Pawn || type > King) return false;
         if (!(pieceBB[colourOn(square)][type] & bit)) return false;
     }
-    // 3. King squares: the single king, or NoSquare without a king.
+    // 3. King squares: the king's square, or NoSquare without a king. (A FEN
+    // may give a colour two kings; then one of them is tracked.)
     for (int colour = Black; colour <= White; ++colour) {
         const Bitboard kings = pieceBB[colour][King];
-        if (countBits(kings) > 1) return false;
-        if (kingSquare[colour] != (kings ? lowestBit(kings) : int(NoSquare))) return false;
+        if (!kings) {
+            if (kingSquare[colour] != NoSquare) return false;
+        } else if (kingSquare[colour] < 0 || kingSquare[colour] >= 64 || !(kings & SquareBit[kingSquare[colour]])) {
+            return false;
+        }
     }
     // 4. Material, phase and signature sums.
     std::uint64_t signature = 0;

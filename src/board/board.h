@@ -119,8 +119,9 @@ struct Board {
     void setStartPosition();
 
     // Checks every invariant against values recomputed from the pieces:
-    // bitboard unions, squareType, king squares, material, phase, signature,
-    // both keys and opponent. True when all hold.
+    // bitboard unions, squareType, king squares (the square of a king of that
+    // colour, NoSquare without one), material, phase, signature, both keys
+    // and opponent. True when all hold.
     bool isConsistent() const;
 
     // Field-by-field equality (used to check that unmake restores everything).

@@ -51,9 +51,6 @@ void makeMove(Board& board, Move move, UndoInfo& undo) {
     const int to = moveTo(move);
     const int piece = movePiece(move);
     const int captured = moveCaptured(move);
-    const int promotion = movePromotion(move);
-    // The piece that lands: the promotion piece or the mover itself.
-    const int placed = promotion ? promotion : piece;
 
     // 1. Save what unmake needs.
     undo.key = board.key;
@@ -66,22 +63,29 @@ void makeMove(Board& board, Move move, UndoInfo& undo) {
     // 2. Fifty-move counter.
     board.halfMoveClock = (piece == Pawn || captured) ? 0 : board.halfMoveClock + 1;
 
-    // 3. Where the mover lands.
-    const int wing = to > from ? KingSide : QueenSide;
-    const int destination = isCastle(move) ? CastleKingTarget[wing][side] : to;
+    // 3. Where the mover lands (changed below for castling). The key is
+    // collected in a local and written once; the side-to-move term flips here.
+    int destination = to;
+    Key key = board.key ^ ZobristBlackToMove;
 
     // 4. Lift the mover.
     removePiece(board, side, piece, from);
-    board.key ^= ZobristPiece[piece][side][from];
+    key ^= ZobristPiece[piece][side][from];
     board.squareType[from] = NoPiece;
 
-    // 5. The old en-passant file goes out of the key.
-    if (board.epFile) board.key ^= ZobristEnPassant[board.epFile - 1];
+    // 5. The old en-passant file goes out of the key; 11. a double push sets
+    // the new one.
+    if (board.epFile) key ^= ZobristEnPassant[board.epFile - 1];
+    board.epFile = 0;
 
     // 6. Pawn key: the pawn leaves from and, unless it promotes, reaches to.
     if (piece == Pawn) {
         board.pawnKey ^= ZobristPiece[Pawn][side][from];
-        if (!promotion) board.pawnKey ^= ZobristPiece[Pawn][side][to];
+        if (!isPromotion(move)) board.pawnKey ^= ZobristPiece[Pawn][side][to];
+        if (isDoublePush(move)) {
+            board.epFile = static_cast<std::uint8_t>(fileOf(to) + 1);
+            key ^= ZobristEnPassant[fileOf(to)];
+        }
     }
 
     // 7. The capture.
@@ -97,18 +101,21 @@ void makeMove(Board& board, Move move, UndoInfo& undo) {
         }
         board.colourBB[opp] ^= SquareBit[captureSquare];
         board.pieceBB[opp][captured] ^= SquareBit[captureSquare];
-        board.key ^= ZobristPiece[captured][opp][captureSquare];
+        key ^= ZobristPiece[captured][opp][captureSquare];
         if (captured == Pawn) board.pawnKey ^= ZobristPiece[Pawn][opp][captureSquare];
         if (captured == Rook) board.castlingRights &= ~rookRight(board, opp, captureSquare);
+        board.phase = board.colourPhase[Black] + board.colourPhase[White];
     }
 
     // 8. King and rook moves change castling rights; castling moves the rook.
     if (piece == King) {
         if (isCastle(move)) {
+            const int wing = to > from ? KingSide : QueenSide;
             const int rookTarget = CastleRookTarget[wing][side];
+            destination = CastleKingTarget[wing][side];
             removePiece(board, side, Rook, to);
             placePiece(board, side, Rook, rookTarget);
-            board.key ^= ZobristPiece[Rook][side][rookTarget] ^ ZobristPiece[Rook][side][to];
+            key ^= ZobristPiece[Rook][side][rookTarget] ^ ZobristPiece[Rook][side][to];
             board.squareType[to] = NoPiece;
             board.squareType[rookTarget] = Rook;
         }
@@ -119,33 +126,28 @@ void makeMove(Board& board, Move move, UndoInfo& undo) {
     }
 
     // 9. A promotion trades the pawn's sums for the new piece's.
-    if (promotion) {
-        board.materialSignature += MaterialSignatureUnit[side][promotion] - MaterialSignatureUnit[side][Pawn];
-        board.material[side] += PieceValue[promotion] - PieceValue[Pawn];
-        board.colourPhase[side] += PhaseWeight[promotion];
+    int placed = piece;
+    if (isPromotion(move)) {
+        placed = movePromotion(move);
+        board.materialSignature += MaterialSignatureUnit[side][placed] - MaterialSignatureUnit[side][Pawn];
+        board.material[side] += PieceValue[placed] - PieceValue[Pawn];
+        board.colourPhase[side] += PhaseWeight[placed];
+        board.phase = board.colourPhase[Black] + board.colourPhase[White];
     }
 
     // 10. Put the piece down.
     placePiece(board, side, placed, destination);
-    board.key ^= ZobristPiece[placed][side][destination];
+    key ^= ZobristPiece[placed][side][destination];
     board.squareType[destination] = static_cast<std::uint8_t>(placed);
-
-    // 11. New en-passant file.
-    board.epFile = 0;
-    if (isDoublePush(move)) {
-        board.epFile = static_cast<std::uint8_t>(fileOf(to) + 1);
-        board.key ^= ZobristEnPassant[fileOf(to)];
-    }
 
     // 12. Castling rights in the key.
     if (board.castlingRights != undo.castlingRights)
-        board.key ^= ZobristCastling[undo.castlingRights] ^ ZobristCastling[board.castlingRights];
+        key ^= ZobristCastling[undo.castlingRights] ^ ZobristCastling[board.castlingRights];
 
-    // 13. Hand the move over.
-    board.key ^= ZobristBlackToMove;
+    // 13. Hand the move over (phase changed only with a capture or promotion).
+    board.key = key;
     board.sideToMove = opp;
     board.opponent = side;
-    board.phase = board.colourPhase[Black] + board.colourPhase[White];
     assert(board.isConsistent());
 }
 

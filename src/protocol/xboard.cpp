@@ -234,9 +234,14 @@ int XboardProtocol::runPendingWork() {
 
 void XboardProtocol::runSearch(int kind) {
     bestMoveReported = 0;
+    searchRootSide = engine->board.sideToMove;
     if (kind == XboardAnalysisSearch) {
         settings->infiniteSearch = 1;
         engine->searchMode = ModeInfinite;
+    } else {
+        // Every search of a game budgets for the moves left in the current
+        // time control, also the ones that start from a ponder guess.
+        engine->movesToGo = settings->movesLeft;
     }
     engine->think(kind == XboardPonderSearch ? 1 : 0);
     if (restoreModePending) {
@@ -419,10 +424,10 @@ void XboardProtocol::setClock(const char* line, int ownClock) {
     const auto centis = static_cast<int32_t>(static_cast<uint32_t>(numberAfterBlank(line)) * 10u);
     const float milliseconds = static_cast<float>(centis);
     // The GUI sends time and otim before the opponent's move, with the
-    // opponent to move; during a ponder search the guessed reply is already
-    // on the board and the engine is to move.
-    const bool engineToMove = engine->searching && engine->pondering;
-    const int engineColour = engineToMove ? engine->board.sideToMove : engine->board.opponent;
+    // opponent to move. During a search (a ponder search, with the guessed
+    // reply on the board) the board is at some node of the tree: the engine
+    // is the side to move at the root.
+    const int engineColour = engine->searching ? searchRootSide : engine->board.opponent;
     const int colour = ownClock ? engineColour : flipColor(engineColour);
     engine->clock[colour] = milliseconds;
 }

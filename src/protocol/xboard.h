@@ -73,6 +73,7 @@ public:
     int restoreModePending = 0;       // restore it once the running search has returned
     int pendingSearch = XboardNoSearch;
     int bestMoveReported = 0;         // the last search called reportBestMove
+    int searchRootSide = White;       // side to move at the root of the running search
     int callDepth = 0;                // nesting of handleLine (1 = from the command loop)
     int deferredCount = 0;
     char deferredLines[XboardDeferredCapacity][LineBufferSize] = {};

@@ -1,6 +1,7 @@
 // Reading and writing FEN, and the board diagram.
 #include <string>
 
+#include "board/perft.h"
 #include "board_fixture.h"
 
 namespace {
@@ -138,6 +139,11 @@ TEST_F(BoardTest, KinglessAndTwoKingPositionsAreSafe) {
     EXPECT_FALSE(isInCheck(none));
     Board two = fromFen("4k3/8/8/8/8/8/8/K3K3 w - - 0 1");
     EXPECT_EQ(two.kingSquare[White], E1);  // the higher square counts
+    EXPECT_TRUE(two.isConsistent());
+    const Board before = two;
+    EXPECT_GT(countPerft(two, 3), 0u);
+    EXPECT_TRUE(two == before);
+    EXPECT_EQ(countPerft(none, 3), 0u);
 }
 
 TEST_F(BoardTest, ChessNineSixtyFlagSurvivesFen) {

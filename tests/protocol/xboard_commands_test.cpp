@@ -115,6 +115,18 @@ TEST_F(XboardCommands, TimeAndOtimSetTheEngineAndOpponentClocks) {
     send("otim 0");
     EXPECT_EQ(engine->clock[White], 70.0f);
     EXPECT_EQ(engine->clock[Black], 0.0f);
+
+    // During a ponder search the engine is the side to move at the root,
+    // whatever side is to move at the node the search is visiting.
+    for (int root : {White, Black}) {
+        engine->searching = 1;
+        protocol->searchRootSide = root;
+        send("time 300");
+        send("otim 400");
+        engine->searching = 0;
+        EXPECT_EQ(engine->clock[root], 3000.0f);
+        EXPECT_EQ(engine->clock[flipColor(root)], 4000.0f);
+    }
 }
 
 TEST_F(XboardCommands, MoveTimeAndDepthAreClamped) {
@@ -503,7 +515,13 @@ TEST_F(XboardCommands, OpponentMoveAfterAFinishedPonderSearch) {
         protocol->forceMode = 0;
         settings.ponderSearch = 1;
         settings.expectedMove = legalMove("e7e5");
+        settings.movesLeft = 9;
+        engine->movesToGo = 40;
         const std::string written = send(reply);
+        // Each search, the ponder search after the answer too, budgets for
+        // the moves left in the control.
+        EXPECT_EQ(settings.movesLeft, 8) << reply;
+        EXPECT_EQ(engine->movesToGo, 8) << reply;
         EXPECT_EQ(countLines(written, "move "), 1) << reply << written;
         EXPECT_EQ(countLines(written, "Hint: "), 1) << reply << written;
         // The reply and the answer are played; the new guess was taken back.

@@ -1,0 +1,44 @@
+#!/bin/bash
+# Soak run: many fast games through real clients, half over UCI (polyglot
+# adapter) and half over XBoard, a quarter of each with the engine built with
+# AddressSanitizer and UBSan. Reports the tallies of the match scripts plus
+# every sanitizer report the engine wrote.
+#
+# Usage: tools/soak.sh [games]     (default 1000; the release and sanitizer
+#                                   builds must exist: cmake --build --preset
+#                                   default / sanitize)
+# Exit status: 0 when no game and no sanitizer run showed a fault.
+set -u
+cd "$(dirname "$0")/.."
+games=${1:-1000}
+release=build/default/vexlor
+sanitized=build/sanitize/vexlor
+for binary in "$release" "$sanitized"; do
+  [ -x "$binary" ] || { echo "missing $binary: build the default and sanitize presets first"; exit 2; }
+done
+work=$(mktemp -d /tmp/vexlor-soak.XXXXXX)
+mkdir -p "$work/sanitizer"
+# Sanitizer reports go to files, since the GUI swallows the engine's stderr.
+export ASAN_OPTIONS="log_path=$work/sanitizer/asan:detect_leaks=0"
+export UBSAN_OPTIONS="log_path=$work/sanitizer/ubsan:print_stacktrace=1"
+
+quarter=$((games / 4))
+# uci-match.sh plays 8 matches (2 opponents x 2 controls x ponder on/off)
+# with an even number of games each.
+perMatch=$(( (quarter / 8 + 1) / 2 * 2 ))
+[ "$perMatch" -lt 2 ] && perMatch=2
+failed=0
+run() {
+  echo "=== $*"
+  "$@" || failed=1
+}
+run tools/uci-match.sh -e "$release" -g "$perMatch" -t 5+0.1 -d "$work/uci-release"
+run tools/uci-match.sh -e "$sanitized" -g "$perMatch" -t 5+0.1 -d "$work/uci-sanitize"
+run tools/xboard-match.sh -e "$release" -n "$quarter" -t 4 -w "$work/xboard-release"
+run tools/xboard-match.sh -e "$sanitized" -n "$quarter" -t 4 -w "$work/xboard-sanitize"
+
+reports=$(ls "$work/sanitizer" | wc -l)
+echo "sanitizer reports: $reports (in $work/sanitizer)"
+[ "$reports" -eq 0 ] || { failed=1; head -20 "$work"/sanitizer/* ; }
+echo "soak files: $work"
+exit $failed
