@@ -88,6 +88,12 @@ int parseLevel(const char* text, int& movesPerControl, unsigned& baseMillisecond
 
     movesPerControl = static_cast<int>(moves);
     baseMilliseconds = (minutes * 60u + seconds) * 1000u;
+    // A negative, absurd or not-a-number increment must not overflow the
+    // conversion: keep it between none and a day per move.
+    if (!(increment >= 0.0f))
+        increment = 0.0f;
+    if (increment > 86400.0f)
+        increment = 86400.0f;
     incrementMilliseconds = static_cast<int>(1000.0f * increment);
     return 1;
 }

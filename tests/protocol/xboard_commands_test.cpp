@@ -607,6 +607,10 @@ TEST(XboardHelpers, ParseLevelFields) {
         {"40 5: 0", 0, 0, 0, 0},
         {"40 5:x 0", 0, 0, 0, 0},
         {"-1 5 0", 0, 0, 0, 0},
+        // Increments beyond an int of milliseconds (found by fuzzing) are
+        // capped at a day; negative ones count as none.
+        {"40 5 4444444", 1, 40, 300000, 86400000},
+        {"40 5 -3", 1, 40, 300000, 0},
     };
     for (const Case& c : cases) {
         int moves = -1;
