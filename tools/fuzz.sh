@@ -4,6 +4,9 @@
 # corpora in tests/fuzz/corpus. Prints executions and coverage per target and
 # exits non-zero if any target found a crash, leak or sanitizer report.
 # Usage: tools/fuzz.sh [seconds] [target...]
+# With VEXLOR_FUZZ_RUNS=N each target instead makes N executions from a fixed
+# seed (at most the given seconds), so the run is the same on every machine:
+# that is the form CI uses.
 set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -20,7 +23,9 @@ failed=0
 for t in $targets; do
   mkdir -p "$work/$t" "$work/$t-artifacts"
   log="$work/$t.log"
-  if build/fuzz/tests/fuzz/fuzz_$t -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+  limits="-max_total_time=$seconds"
+  [ -n "${VEXLOR_FUZZ_RUNS:-}" ] && limits="$limits -runs=$VEXLOR_FUZZ_RUNS -seed=1"
+  if build/fuzz/tests/fuzz/fuzz_$t $limits -timeout=20 -rss_limit_mb=4096 \
        -close_fd_mask=1 -artifact_prefix="$work/$t-artifacts/" \
        "$work/$t" "$PWD/tests/fuzz/corpus/$t" >"$log" 2>&1; then
     echo "fuzz_$t: ok, $(grep -E '^#[0-9]+.*DONE' "$log" | sed 's/ *DONE */ /')"

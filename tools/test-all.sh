@@ -3,7 +3,9 @@
 # 32-bit x86, and the AddressSanitizer/UBSan build. Every preset is built and
 # tested even when an earlier one fails; the summary at the end names the
 # failures and the exit status is nonzero if there was any.
-# VEXLOR_PRESETS="default debug" chooses other presets.
+# VEXLOR_PRESETS="default debug" chooses other presets. Then every fuzz target
+# makes a fixed, seeded series of executions (tools/fuzz.sh; VEXLOR_SKIP_FUZZ=1
+# leaves this out).
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -21,6 +23,10 @@ for preset in ${VEXLOR_PRESETS:-default nopopcnt x86-32 sanitize}; do
     failed="$failed $preset(tests)"
   fi
 done
+if [ "${VEXLOR_SKIP_FUZZ:-0}" != 1 ]; then
+  echo "=== fuzz ==="
+  VEXLOR_FUZZ_RUNS=10000 tools/fuzz.sh 150 || failed="$failed fuzz"
+fi
 echo "=== summary ==="
 if [ -n "$failed" ]; then
   echo "FAILED:$failed"
