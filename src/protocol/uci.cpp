@@ -2,7 +2,6 @@
 // (perft, divide, board, evaluation, hash key and FEN printing).
 #include "protocol/uci.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +70,6 @@ UciCommand classify(const char* line) {
 // Decimal number with optional leading blanks and sign; text that does not
 // parse reads as 0, and values beyond 64 bits saturate.
 int64_t readInt64(const char* text) {
-    errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(text, &end, 10);
     if (end == text) return 0;

@@ -54,13 +54,13 @@ public:
 
     UciOutput output;
 
+private:
     // Commands that must not run while a search uses the board and the
     // tables wait here until the search has returned (in arrival order).
     static constexpr int DeferredCapacity = 8;
     int deferredCount = 0;
     char deferred[DeferredCapacity][LineBufferSize] = {};
 
-private:
     int handleGo(const char* line);
     void handlePosition(const char* line);
     void handlePonderHit();
