@@ -183,16 +183,10 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
         }
 
         // 15.2 Legality: the picker's moves are pseudo-legal.
+        // 15.3 A legal move records the node's key and counts as a node.
         UndoInfo undo;
-        makeMove(board, move, undo);
-        if (leftKingAttacked(board)) {
-            unmakeMove(board, move, undo);
-            continue;
-        }
+        if (!makeSearchMove(move, undo)) continue;
 
-        // 15.3
-        pushKey(nodeKey);
-        ++nodes;
         const int givesCheck = isInCheck(board);
 
         // 15.4 Extensions: checks and pawns about to promote are searched a
@@ -202,8 +196,7 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
         // 15.5 Futility pruning of quiet moves at a futile node.
         if (futile && moveCount > 0 && extension == 0 && !isCaptureOrPromotion(move) && alpha >= futilityValue) {
             ++moveCount;
-            unmakeMove(board, move, undo);
-            popKey();
+            unmakeSearchMove(move, undo);
             continue;
         }
 
@@ -226,8 +219,7 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
                 value = -alphaBetaChild(-alpha - 1, -alpha, reducedDepth, ply + 1, 1, 0, givesCheck);
                 if (value <= alpha) {
                     ++moveCount;
-                    unmakeMove(board, move, undo);
-                    popKey();
+                    unmakeSearchMove(move, undo);
                     if (stopReason != StopNone) return 0;
                     continue;
                 }
@@ -247,8 +239,7 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
 
         // 15.9
         ++moveCount;
-        unmakeMove(board, move, undo);
-        popKey();
+        unmakeSearchMove(move, undo);
         if (stopReason != StopNone) return 0;
 
         // 15.10 A new best move: a cutoff is stored and, for a quiet move,

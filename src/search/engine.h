@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/makemove.h"
 #include "board/move.h"
 #include "board/perft.h"
 #include "board/types.h"
@@ -83,6 +84,25 @@ public:
     MovePicker pickers[MaxPly + 1];  // one per ply; the last holds the root list
     int32_t pvLength[MaxPly] = {};
     Move pv[MaxPly][MaxPly] = {};
+
+    // Makes a pseudo-legal move inside the search. When it leaves the own
+    // king attacked it is taken back at once and 0 is returned; otherwise the
+    // key of the position before it is recorded for repetition tests, the
+    // node is counted and 1 is returned.
+    int makeSearchMove(Move move, UndoInfo& undo) {
+        makeMove(board, move, undo);
+        if (leftKingAttacked(board)) {
+            unmakeMove(board, move, undo);
+            return 0;
+        }
+        pushKey(undo.key);
+        ++nodes;
+        return 1;
+    }
+    void unmakeSearchMove(Move move, const UndoInfo& undo) {
+        unmakeMove(board, move, undo);
+        popKey();
+    }
 
     // ---- Game record ----
     UndoInfo* gameRecord = nullptr;

@@ -61,14 +61,8 @@ int Engine::quiesce(int alpha, int beta, int qDepth, int ply, int pvNode, int in
         if (!inCheck && score <= QuiescenceLosingScore && staticExchange(board, move) < 0) continue;
 
         UndoInfo undo;
-        makeMove(board, move, undo);
-        if (leftKingAttacked(board)) {
-            unmakeMove(board, move, undo);
-            continue;
-        }
+        if (!makeSearchMove(move, undo)) continue;
         ++legalMoves;
-        pushKey(undo.key);
-        ++nodes;
         const int givesCheck = isInCheck(board);
 
         pvLength[ply + 1] = 0;
@@ -81,8 +75,7 @@ int Engine::quiesce(int alpha, int beta, int qDepth, int ply, int pvNode, int in
         else
             value = -quiesce(-beta, -alpha, qDepth - 1, ply + 1, pvNode, givesCheck);
 
-        unmakeMove(board, move, undo);
-        popKey();
+        unmakeSearchMove(move, undo);
         if (stopReason != StopNone) return 0;
 
         if (value > alpha) {
@@ -105,17 +98,10 @@ int Engine::quiesce(int alpha, int beta, int qDepth, int ply, int pvNode, int in
             if (staticExchange(board, move) < 0) continue;
 
             UndoInfo undo;
-            makeMove(board, move, undo);
-            if (leftKingAttacked(board)) {
-                unmakeMove(board, move, undo);
-                continue;
-            }
+            if (!makeSearchMove(move, undo)) continue;
             ++legalMoves;
-            pushKey(undo.key);
-            ++nodes;
             const int value = -quiesceChild(-beta, -alpha, qDepth - 1, ply + 1, pvNode, 1);
-            unmakeMove(board, move, undo);
-            popKey();
+            unmakeSearchMove(move, undo);
             if (stopReason != StopNone) return 0;
 
             if (value > alpha) {
