@@ -333,23 +333,16 @@ void XboardProtocol::resetGame() {
 }
 
 void XboardProtocol::startProtocol() {
-    // 1. Tables and a fresh game.
+    // 1. Tables and a fresh game, forty moves per control until a level
+    //    command says otherwise.
     initTables(*engine, settings->Hash);
-    engine->newGame();
-    settings->infiniteSearch = 0;
+    resetGame();
 
-    // 2. Forty moves per control until a level command says otherwise.
-    settings->movesLeft = MovesPerControlAtStart;
-    settings->movesPerControl = MovesPerControlAtStart;
-    movesReceived = 0;
-    clockStarted = 0;
-    engine->movesToGo = MovesPerControlAtStart;
-
-    // 3. Opening book.
+    // 2. Opening book.
     if (settings->Book == 1 && !engine->book.load(*engine, settings->BookFile))
         settings->Book = 0;
 
-    // 4. Strength limitation from the configuration.
+    // 3. Strength limitation from the configuration.
     if (settings->UseStrength) {
         const unsigned elo = static_cast<unsigned>(settings->StrengthELO);
         if (elo > static_cast<unsigned>(StrengthMaxElo)) {
@@ -364,7 +357,7 @@ void XboardProtocol::startProtocol() {
         }
     }
 
-    // 5.
+    // 4.
     forceMode = 0;
 }
 
