@@ -7,6 +7,9 @@
 # With VEXLOR_FUZZ_RUNS=N each target instead makes N executions from a fixed
 # seed (at most the given seconds), so the run is the same on every machine:
 # that is the form CI uses.
+# With VEXLOR_FUZZ_WORK=DIR the corpora, logs and crash inputs are kept in DIR,
+# so long campaigns can be split over several runs and carry on where they
+# stopped.
 set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -18,11 +21,13 @@ dpkg -s clang >/dev/null 2>&1 && dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || {
 }
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" >/dev/null
-work=$(mktemp -d /tmp/vexlor-fuzz.XXXXXX)
+work=${VEXLOR_FUZZ_WORK:-$(mktemp -d /tmp/vexlor-fuzz.XXXXXX)}
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
 failed=0
 for t in $targets; do
   mkdir -p "$work/$t" "$work/$t-artifacts"
-  log="$work/$t.log"
+  log="$work/$t.$(date +%s).log"
   limits="-max_total_time=$seconds"
   [ -n "${VEXLOR_FUZZ_RUNS:-}" ] && limits="$limits -runs=$VEXLOR_FUZZ_RUNS -seed=1"
   if build/fuzz/tests/fuzz/fuzz_$t $limits -timeout=20 -rss_limit_mb=4096 \

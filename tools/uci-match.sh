@@ -10,7 +10,8 @@
 #   -g GAMES     games per match, even (default 2)
 #   -o LIST      opponents, comma separated: fairymax,phalanx (default both)
 #   -t LIST      time controls, comma separated: 40/30 (40 moves in 30 s) and
-#                5+0.1 (5 s plus 0.1 s a move) (default both)
+#                BASE+INC such as 5+0.1 (5 s plus 0.1 s a move)
+#                (default 40/30,5+0.1)
 #   -p LIST      pondering, comma separated: off,on (default both)
 #   -d DIR       where games and logs go (default: a new /tmp/uci-match.XXXXXX)
 #   -l           keep a Vexlor log (LogLevel 127) per match
@@ -80,7 +81,10 @@ opponentCommand() {
 controlArgs() {
   case "$1" in
     40/30) echo "-mps 40 -tc 0:30 -inc -1" ;;
-    5+0.1) echo "-mps 0 -tc 0:05 -inc 0.1" ;;
+    [0-9]*+[0-9]*)
+      # Any BASE+INC in seconds: BASE must be whole seconds (xboard's -tc).
+      local base="${1%%+*}" inc="${1#*+}"
+      echo "-mps 0 -tc 0:$(printf %02d "$base") -inc $inc" ;;
     *) echo "unknown time control $1" >&2; return 1 ;;
   esac
 }
@@ -159,7 +163,7 @@ for opponent in "${opponentList[@]}"; do
         -fcp "$engine" -fd "$dir" -fUCI \
         -adapterCommand "$(command -v polyglot) -noini -ec \"%fcp\" -ed \"%fd\"" \
         -scp "$opponentCmd" -sd "$dir" \
-        -matchGames "$games" $tcArgs $ponderArg \
+        -matchGames "$games" -matchPause 200 $tcArgs $ponderArg \
         -autoCallFlag true -testLegality true -popupExitMessage false -noGUI \
         -soundMove "" -saveGameFile "$dir/games.pgn" \
         -debugMode true -nameOfDebugFile "$dir/xboard.debug" \

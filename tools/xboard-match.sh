@@ -119,7 +119,7 @@ for config in "${configs[@]}"; do
     # A stalled engine is flagged by XBoard (autoflag); a stalled GUI is
     # ended by the time-out and counted as a stall.
     limit=$(( perConfig * (baseSeconds * 3 + 20) + 60 ))
-    timeout "$limit" xvfb-run -a /usr/games/xboard -noGUI -mm -mg "$perConfig" -xexit -autoflag \
+    timeout "$limit" xvfb-run -a /usr/games/xboard -noGUI -mm -mg "$perConfig" -matchPause 200 -xexit -autoflag \
         -fcp "$engine" -fd "$workdir/$tag.first" \
         -scp "/usr/games/$opponent" -sd "$workdir/$tag.second" \
         "${timeArgs[@]}" "$ponderArg" \
