@@ -9,220 +9,81 @@
 
 #include <cassert>
 
+#include "board/makemove_side.h"
 #include "board/movegen.h"
 
-namespace {
+namespace makemove_detail {
 
-// Destinations of king and rook for castling, by wing then colour.
-constexpr int CastleKingTarget[2][2] = {{G8, G1}, {C8, C1}};
-constexpr int CastleRookTarget[2][2] = {{F8, F1}, {D8, D1}};
-
-// The captured pawn of an en-passant capture stands at to + this step,
-// indexed by the colour making the move.
-constexpr int EnPassantStep[2] = {8, -8};
-
-inline void removePiece(Board& board, int colour, int type, int square) {
-    const Bitboard bit = SquareBit[square];
-    board.occupied ^= bit;
-    board.colourBB[colour] ^= bit;
-    board.pieceBB[colour][type] ^= bit;
-}
-
-inline void placePiece(Board& board, int colour, int type, int square) {
-    const Bitboard bit = SquareBit[square];
-    board.occupied |= bit;
-    board.colourBB[colour] |= bit;
-    board.pieceBB[colour][type] |= bit;
-}
-
-// The castling right a rook on `square` stands for, 0 if none.
-inline int rookRight(const Board& board, int colour, int square) {
-    if (square == board.castleRookSquare[KingSide][colour]) return castlingRight(colour, KingSide);
-    if (square == board.castleRookSquare[QueenSide][colour]) return castlingRight(colour, QueenSide);
-    return 0;
-}
-
-}  // namespace
-
-void makeMove(Board& board, Move move, UndoInfo& undo) {
-    const int side = board.sideToMove;
-    const int opp = board.opponent;
+// Castling, written as the king taking its own rook on `to`: the king comes
+// off, the rook moves, then the king is put down, so that coinciding or
+// swapping squares in Chess960 come out right. Rare, so kept out of line.
+template <int Us>
+void makeCastle(Board& board, Move move, UndoInfo& undo) {
     const int from = moveFrom(move);
     const int to = moveTo(move);
-    const int piece = movePiece(move);
-    const int captured = moveCaptured(move);
-
-    // 1. Save what unmake needs.
-    undo.key = board.key;
-    undo.pawnKey = board.pawnKey;
-    undo.move = move;
-    undo.castlingRights = board.castlingRights;
-    undo.epFile = board.epFile;
-    undo.halfMoveClock = board.halfMoveClock;
-
-    // 2. Fifty-move counter.
-    board.halfMoveClock = (piece == Pawn || captured) ? 0 : board.halfMoveClock + 1;
-
-    // 3. Where the mover lands (changed below for castling). The key is
-    // collected in a local and written once; the side-to-move term flips here.
-    int destination = to;
+    const int wing = to > from ? KingSide : QueenSide;
+    const int kingTarget = CastleKingTarget[wing][Us];
+    const int rookTarget = CastleRookTarget[wing][Us];
+    saveUndo(board, move, undo);
+    ++board.halfMoveClock;
     Key key = board.key ^ ZobristBlackToMove;
-
-    // 4. Lift the mover.
-    removePiece(board, side, piece, from);
-    key ^= ZobristPiece[piece][side][from];
-    board.squareType[from] = NoPiece;
-
-    // 5. The old en-passant file goes out of the key; 11. a double push sets
-    // the new one.
     if (board.epFile) key ^= ZobristEnPassant[board.epFile - 1];
     board.epFile = 0;
+    removePiece(board, Us, King, from);
+    board.squareType[from] = NoPiece;
+    removePiece(board, Us, Rook, to);
+    board.squareType[to] = NoPiece;
+    placePiece(board, Us, Rook, rookTarget);
+    board.squareType[rookTarget] = Rook;
+    placePiece(board, Us, King, kingTarget);
+    board.squareType[kingTarget] = King;
+    key ^= ZobristPiece[King][Us][from] ^ ZobristPiece[King][Us][kingTarget] ^ ZobristPiece[Rook][Us][to] ^
+           ZobristPiece[Rook][Us][rookTarget];
+    board.kingSquare[Us] = kingTarget;
+    board.castlingRights &= ~colourCastlingRights(Us);
+    board.key = withCastlingRights(board, key, undo.castlingRights);
+    board.sideToMove = flipColor(Us);
+    board.opponent = Us;
+}
 
-    // 6. Pawn key: the pawn leaves from and, unless it promotes, reaches to.
-    if (piece == Pawn) {
-        board.pawnKey ^= ZobristPiece[Pawn][side][from];
-        if (!isPromotion(move)) board.pawnKey ^= ZobristPiece[Pawn][side][to];
-        if (isDoublePush(move)) {
-            board.epFile = static_cast<std::uint8_t>(fileOf(to) + 1);
-            key ^= ZobristEnPassant[fileOf(to)];
-        }
-    }
+// The reverse of makeCastle, in the mirrored order.
+template <int Us>
+void unmakeCastle(Board& board, Move move, const UndoInfo& undo) {
+    const int from = moveFrom(move);
+    const int to = moveTo(move);
+    const int wing = to > from ? KingSide : QueenSide;
+    const int kingTarget = CastleKingTarget[wing][Us];
+    const int rookTarget = CastleRookTarget[wing][Us];
+    board.opponent = flipColor(Us);
+    board.sideToMove = Us;
+    removePiece(board, Us, King, kingTarget);
+    board.squareType[kingTarget] = NoPiece;
+    removePiece(board, Us, Rook, rookTarget);
+    board.squareType[rookTarget] = NoPiece;
+    placePiece(board, Us, Rook, to);
+    board.squareType[to] = Rook;
+    placePiece(board, Us, King, from);
+    board.squareType[from] = King;
+    board.kingSquare[Us] = from;
+    restoreUndo(board, undo);
+}
 
-    // 7. The capture.
-    if (captured) {
-        int captureSquare = to;
-        board.materialSignature -= MaterialSignatureUnit[opp][captured];
-        board.material[opp] -= PieceValue[captured];
-        board.colourPhase[opp] -= PhaseWeight[captured];
-        if (isEnPassant(move)) {
-            captureSquare = to + EnPassantStep[side];
-            board.occupied ^= SquareBit[captureSquare];
-            board.squareType[captureSquare] = NoPiece;
-        }
-        board.colourBB[opp] ^= SquareBit[captureSquare];
-        board.pieceBB[opp][captured] ^= SquareBit[captureSquare];
-        key ^= ZobristPiece[captured][opp][captureSquare];
-        if (captured == Pawn) board.pawnKey ^= ZobristPiece[Pawn][opp][captureSquare];
-        if (captured == Rook) board.castlingRights &= ~rookRight(board, opp, captureSquare);
-        board.phase = board.colourPhase[Black] + board.colourPhase[White];
-    }
+template void makeCastle<White>(Board&, Move, UndoInfo&);
+template void makeCastle<Black>(Board&, Move, UndoInfo&);
+template void unmakeCastle<White>(Board&, Move, const UndoInfo&);
+template void unmakeCastle<Black>(Board&, Move, const UndoInfo&);
 
-    // 8. King and rook moves change castling rights; castling moves the rook.
-    if (piece == King) {
-        if (isCastle(move)) {
-            const int wing = to > from ? KingSide : QueenSide;
-            const int rookTarget = CastleRookTarget[wing][side];
-            destination = CastleKingTarget[wing][side];
-            removePiece(board, side, Rook, to);
-            placePiece(board, side, Rook, rookTarget);
-            key ^= ZobristPiece[Rook][side][rookTarget] ^ ZobristPiece[Rook][side][to];
-            board.squareType[to] = NoPiece;
-            board.squareType[rookTarget] = Rook;
-        }
-        board.castlingRights &= ~colourCastlingRights(side);
-        board.kingSquare[side] = destination;
-    } else if (piece == Rook) {
-        board.castlingRights &= ~rookRight(board, side, from);
-    }
+}  // namespace makemove_detail
 
-    // 9. A promotion trades the pawn's sums for the new piece's.
-    int placed = piece;
-    if (isPromotion(move)) {
-        placed = movePromotion(move);
-        board.materialSignature += MaterialSignatureUnit[side][placed] - MaterialSignatureUnit[side][Pawn];
-        board.material[side] += PieceValue[placed] - PieceValue[Pawn];
-        board.colourPhase[side] += PhaseWeight[placed];
-        board.phase = board.colourPhase[Black] + board.colourPhase[White];
-    }
-
-    // 10. Put the piece down.
-    placePiece(board, side, placed, destination);
-    key ^= ZobristPiece[placed][side][destination];
-    board.squareType[destination] = static_cast<std::uint8_t>(placed);
-
-    // 12. Castling rights in the key.
-    if (board.castlingRights != undo.castlingRights)
-        key ^= ZobristCastling[undo.castlingRights] ^ ZobristCastling[board.castlingRights];
-
-    // 13. Hand the move over (phase changed only with a capture or promotion).
-    board.key = key;
-    board.sideToMove = opp;
-    board.opponent = side;
+void makeMove(Board& board, Move move, UndoInfo& undo) {
+    if (board.sideToMove == White) makeMoveAs<White>(board, move, undo);
+    else makeMoveAs<Black>(board, move, undo);
     assert(board.isConsistent());
 }
 
 void unmakeMove(Board& board, Move move, const UndoInfo& undo) {
-    const int side = board.opponent;
-    const int from = moveFrom(move);
-    const int to = moveTo(move);
-    const int piece = movePiece(move);
-    const int captured = moveCaptured(move);
-    const int promotion = movePromotion(move);
-    const int placed = promotion ? promotion : piece;
-
-    // 1. Sides back.
-    board.opponent = board.sideToMove;
-    board.sideToMove = side;
-
-    // 2. Castling squares.
-    const int wing = to > from ? KingSide : QueenSide;
-    const int destination = isCastle(move) ? CastleKingTarget[wing][side] : to;
-
-    // 3. Undo a promotion's sums.
-    if (promotion) {
-        board.materialSignature += MaterialSignatureUnit[side][Pawn] - MaterialSignatureUnit[side][promotion];
-        board.material[side] += PieceValue[Pawn] - PieceValue[promotion];
-        board.colourPhase[side] -= PhaseWeight[promotion];
-    }
-
-    // 4.-5. Lift the piece off its destination; after an ordinary capture the
-    // square stays occupied by the captured piece put back below.
-    board.pieceBB[side][placed] ^= SquareBit[destination];
-    board.colourBB[side] ^= SquareBit[destination];
-    if (!captured || isEnPassant(move)) {
-        board.occupied ^= SquareBit[destination];
-        board.squareType[destination] = NoPiece;
-    }
-
-    // 6. Give the captured piece back.
-    if (captured) {
-        const int opp = board.opponent;
-        board.materialSignature += MaterialSignatureUnit[opp][captured];
-        board.material[opp] += PieceValue[captured];
-        board.colourPhase[opp] += PhaseWeight[captured];
-        int captureSquare = to;
-        if (isEnPassant(move)) {
-            captureSquare = to + EnPassantStep[side];
-            board.occupied |= SquareBit[captureSquare];
-        }
-        board.colourBB[opp] |= SquareBit[captureSquare];
-        board.pieceBB[opp][captured] |= SquareBit[captureSquare];
-        board.squareType[captureSquare] = static_cast<std::uint8_t>(captured);
-    }
-
-    // 7. King: the castling rook goes home, the king square goes back.
-    if (piece == King) {
-        if (isCastle(move)) {
-            const int rookTarget = CastleRookTarget[wing][side];
-            removePiece(board, side, Rook, rookTarget);
-            placePiece(board, side, Rook, to);
-            board.squareType[rookTarget] = NoPiece;
-            board.squareType[to] = Rook;
-        }
-        board.kingSquare[side] = from;
-    }
-
-    // 8. The mover back on its square.
-    placePiece(board, side, piece, from);
-    board.squareType[from] = static_cast<std::uint8_t>(piece);
-
-    // 9. Sums and saved fields.
-    board.phase = board.colourPhase[Black] + board.colourPhase[White];
-    board.key = undo.key;
-    board.pawnKey = undo.pawnKey;
-    board.castlingRights = undo.castlingRights;
-    board.epFile = undo.epFile;
-    board.halfMoveClock = undo.halfMoveClock;
+    if (board.opponent == White) unmakeMoveAs<White>(board, move, undo);
+    else unmakeMoveAs<Black>(board, move, undo);
     assert(board.isConsistent());
 }
 

@@ -11,6 +11,7 @@
 
 #include "board/fen.h"
 #include "board/makemove.h"
+#include "board/makemove_side.h"
 #include "board/movegen.h"
 #include "log/logger.h"
 #include "main/elapsed.h"
@@ -38,19 +39,27 @@ inline int generateNodeMoves(const Board& board, MoveList& list) {
     return list.count;
 }
 
-// Leaf count below the board's position, remaining depth 1..127.
-std::uint64_t countNodes(Board& board, MoveList* lists, int depth) {
+// Leaf count below the board's position, remaining depth 1..127, with Us to
+// move (a template so that make/unmake and the king test inline per side).
+template <int Us>
+std::uint64_t countNodesAs(Board& board, MoveList* lists, int depth) {
+    constexpr int Them = flipColor(Us);
     MoveList& list = lists[depth];
     const int count = generateNodeMoves(board, list);
     std::uint64_t nodes = 0;
     for (int i = 0; i < count; ++i) {
         const Move move = list.moves[i].move;
         UndoInfo undo;
-        makeMove(board, move, undo);
-        if (!leftKingAttacked(board)) nodes += depth == 1 ? 1 : countNodes(board, lists, depth - 1);
-        unmakeMove(board, move, undo);
+        makeMoveAs<Us>(board, move, undo);
+        if (!isSquareAttacked(board, board.kingSquare[Us], Them))
+            nodes += depth == 1 ? 1 : countNodesAs<Them>(board, lists, depth - 1);
+        unmakeMoveAs<Us>(board, move, undo);
     }
     return nodes;
+}
+
+std::uint64_t countNodes(Board& board, MoveList* lists, int depth) {
+    return board.sideToMove == White ? countNodesAs<White>(board, lists, depth) : countNodesAs<Black>(board, lists, depth);
 }
 
 // Like countNodes, classifying every legal leaf move into the tester's counters.
