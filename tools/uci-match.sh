@@ -95,7 +95,7 @@ secondsPerGame() {
   esac
 }
 
-totalWins=0; totalDraws=0; totalLosses=0; totalGames=0
+totalWins=0; totalDraws=0; totalLosses=0; totalGames=0; totalOpponentForfeits=0
 
 # Tallies one match PGN from Vexlor's side; problems go to $problems.
 tallyMatch() {
@@ -111,7 +111,11 @@ tallyMatch() {
       else if (result == "1-0" || result == "0-1") l++
       else other++
       low = tolower(reason)
-      if (low ~ /illegal|crash|exit|disconnect|forfeit|on time|stall|abort/ || result == "*")
+      lost = (result == "1-0" && v == "b") || (result == "0-1" && v == "w")
+      # A time forfeit is Vexlor'"'"'s problem only when Vexlor lost it; the
+      # opponent'"'"'s forfeits are counted apart.
+      if (low ~ /forfeit|on time/ && !lost) opponentForfeits++
+      else if (low ~ /illegal|crash|exit|disconnect|forfeit|on time|stall|abort/ || result == "*")
         printf "%s game %d (%s vs %s): %s %s\n", label, n, white, black, result, reason >> problems
       result = ""; reason = ""
     }
@@ -122,11 +126,12 @@ tallyMatch() {
       match($0, /\{[^}]*\} *(1-0|0-1|1\/2-1\/2|\*) *$/)
       r = substr($0, RSTART, RLENGTH); sub(/\} .*/, "}", r); reason = r
     }
-    END { finish(); printf "%d %d %d %d %d\n", n, w, d, l, other }
+    END { finish(); printf "%d %d %d %d %d %d\n", n, w, d, l, other, opponentForfeits + 0 }
   ' "$pgn" 2>/dev/null)
-  [ -z "$line" ] && line="0 0 0 0 0"
+  [ -z "$line" ] && line="0 0 0 0 0 0"
   set -- $line
   local n=$1 w=$2 d=$3 l=$4
+  totalOpponentForfeits=$((totalOpponentForfeits + $6))
   if [ "$n" -lt "$expected" ]; then
     echo "$label: only $n of $expected games finished (stall or abort)" >> "$problems"
   fi
@@ -175,7 +180,7 @@ for opponent in "${opponentList[@]}"; do
   done
 done
 
-echo "total: $totalGames games, Vexlor +$totalWins =$totalDraws -$totalLosses"
+echo "total: $totalGames games, Vexlor +$totalWins =$totalDraws -$totalLosses (opponent lost on time: $totalOpponentForfeits)"
 if [ -s "$problems" ]; then
   echo "problems:"
   cat "$problems"

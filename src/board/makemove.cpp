@@ -14,57 +14,66 @@
 
 namespace makemove_detail {
 
-// Castling, written as the king taking its own rook on `to`: the king comes
-// off, the rook moves, then the king is put down, so that coinciding or
-// swapping squares in Chess960 come out right. Rare, so kept out of line.
+namespace {
+
+// Where king and rook stand after castling on the wing of the move.
+struct CastleTargets {
+    int king;
+    int rook;
+};
+
+template <int Us>
+CastleTargets castleTargets(Move move) {
+    const int wing = moveTo(move) > moveFrom(move) ? KingSide : QueenSide;
+    return {CastleKingTarget[wing][Us], CastleRookTarget[wing][Us]};
+}
+
+// Moves castling's king and rook: the king comes off, the rook moves, then
+// the king is put down, so that coinciding or swapping squares in Chess960
+// come out right. Make and unmake both use it, with the squares swapped.
+template <int Us>
+void relocateKingAndRook(Board& board, int kingFrom, int rookFrom, int rookTo, int kingTo) {
+    removePiece(board, Us, King, kingFrom);
+    board.squareType[kingFrom] = NoPiece;
+    removePiece(board, Us, Rook, rookFrom);
+    board.squareType[rookFrom] = NoPiece;
+    placePiece(board, Us, Rook, rookTo);
+    board.squareType[rookTo] = Rook;
+    placePiece(board, Us, King, kingTo);
+    board.squareType[kingTo] = King;
+    board.kingSquare[Us] = kingTo;
+}
+
+}  // namespace
+
+// Castling, written as the king taking its own rook on `to`. Rare, so kept
+// out of the inlined per-side bodies.
 template <int Us>
 void makeCastle(Board& board, Move move, UndoInfo& undo) {
     const int from = moveFrom(move);
     const int to = moveTo(move);
-    const int wing = to > from ? KingSide : QueenSide;
-    const int kingTarget = CastleKingTarget[wing][Us];
-    const int rookTarget = CastleRookTarget[wing][Us];
+    const CastleTargets target = castleTargets<Us>(move);
     saveUndo(board, move, undo);
     ++board.halfMoveClock;
     Key key = board.key ^ ZobristBlackToMove;
     if (board.epFile) key ^= ZobristEnPassant[board.epFile - 1];
     board.epFile = 0;
-    removePiece(board, Us, King, from);
-    board.squareType[from] = NoPiece;
-    removePiece(board, Us, Rook, to);
-    board.squareType[to] = NoPiece;
-    placePiece(board, Us, Rook, rookTarget);
-    board.squareType[rookTarget] = Rook;
-    placePiece(board, Us, King, kingTarget);
-    board.squareType[kingTarget] = King;
-    key ^= ZobristPiece[King][Us][from] ^ ZobristPiece[King][Us][kingTarget] ^ ZobristPiece[Rook][Us][to] ^
-           ZobristPiece[Rook][Us][rookTarget];
-    board.kingSquare[Us] = kingTarget;
+    relocateKingAndRook<Us>(board, from, to, target.rook, target.king);
+    key ^= ZobristPiece[King][Us][from] ^ ZobristPiece[King][Us][target.king] ^ ZobristPiece[Rook][Us][to] ^
+           ZobristPiece[Rook][Us][target.rook];
     board.castlingRights &= ~colourCastlingRights(Us);
     board.key = withCastlingRights(board, key, undo.castlingRights);
     board.sideToMove = flipColor(Us);
     board.opponent = Us;
 }
 
-// The reverse of makeCastle, in the mirrored order.
+// The reverse of makeCastle.
 template <int Us>
 void unmakeCastle(Board& board, Move move, const UndoInfo& undo) {
-    const int from = moveFrom(move);
-    const int to = moveTo(move);
-    const int wing = to > from ? KingSide : QueenSide;
-    const int kingTarget = CastleKingTarget[wing][Us];
-    const int rookTarget = CastleRookTarget[wing][Us];
+    const CastleTargets target = castleTargets<Us>(move);
     board.opponent = flipColor(Us);
     board.sideToMove = Us;
-    removePiece(board, Us, King, kingTarget);
-    board.squareType[kingTarget] = NoPiece;
-    removePiece(board, Us, Rook, rookTarget);
-    board.squareType[rookTarget] = NoPiece;
-    placePiece(board, Us, Rook, to);
-    board.squareType[to] = Rook;
-    placePiece(board, Us, King, from);
-    board.squareType[from] = King;
-    board.kingSquare[Us] = from;
+    relocateKingAndRook<Us>(board, target.king, target.rook, moveTo(move), moveFrom(move));
     restoreUndo(board, undo);
 }
 
