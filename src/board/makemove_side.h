@@ -115,6 +115,7 @@ inline void makeMoveAs(Board& board, Move move, UndoInfo& undo) {
             board.materialSignature += MaterialSignatureUnit[Us][placed] - MaterialSignatureUnit[Us][Pawn];
             board.material[Us] += PieceValue[placed] - PieceValue[Pawn];
             board.colourPhase[Us] += PhaseWeight[placed];
+            board.phase = board.colourPhase[Black] + board.colourPhase[White];
         } else {
             board.pawnKey ^= ZobristPiece[Pawn][Us][to];
             if (isDoublePush(move)) {
@@ -142,8 +143,8 @@ inline void makeMoveAs(Board& board, Move move, UndoInfo& undo) {
         key ^= ZobristPiece[captured][Them][captureSquare];
         if (captured == Pawn) board.pawnKey ^= ZobristPiece[Pawn][Them][captureSquare];
         else if (captured == Rook) board.castlingRights &= ~rookRight(board, Them, captureSquare);
+        board.phase = board.colourPhase[Black] + board.colourPhase[White];
     }
-    if (move & CaptureOrPromotionMask) board.phase = board.colourPhase[Black] + board.colourPhase[White];
 
     // 7. King and rook moves give up castling rights.
     if (piece == King) {
@@ -193,25 +194,28 @@ inline void unmakeMoveAs(Board& board, Move move, const UndoInfo& undo) {
         board.materialSignature += MaterialSignatureUnit[Us][Pawn] - MaterialSignatureUnit[Us][promotion];
         board.material[Us] += PieceValue[Pawn] - PieceValue[promotion];
         board.colourPhase[Us] -= PhaseWeight[promotion];
+        board.phase = board.colourPhase[Black] + board.colourPhase[White];
     }
 
     // 3. Lift the piece off its destination; after an ordinary capture the
     // square stays occupied by the captured piece put back below.
     board.pieceBB[Us][placed] ^= toBit;
     board.colourBB[Us] ^= toBit;
-    if (!captured || isEnPassant(move)) {
+    if (!captured) {
         board.occupied ^= toBit;
         board.squareType[to] = NoPiece;
-    }
-
-    // 4. Give the captured piece back.
-    if (captured) {
+    } else {
+        // 4. Give the captured piece back (beside the destination for en
+        // passant, which leaves the destination empty).
         board.materialSignature += MaterialSignatureUnit[Them][captured];
         board.material[Them] += PieceValue[captured];
         board.colourPhase[Them] += PhaseWeight[captured];
+        board.phase = board.colourPhase[Black] + board.colourPhase[White];
         int captureSquare = to;
         Bitboard captureBit = toBit;
         if (isEnPassant(move)) {
+            board.occupied ^= toBit;
+            board.squareType[to] = NoPiece;
             captureSquare = to + EnPassantStep[Us];
             captureBit = SquareBit[captureSquare];
             board.occupied |= captureBit;
@@ -220,7 +224,6 @@ inline void unmakeMoveAs(Board& board, Move move, const UndoInfo& undo) {
         board.pieceBB[Them][captured] |= captureBit;
         board.squareType[captureSquare] = static_cast<std::uint8_t>(captured);
     }
-    if (move & CaptureOrPromotionMask) board.phase = board.colourPhase[Black] + board.colourPhase[White];
 
     // 5. The mover back on its square.
     if (piece == King) board.kingSquare[Us] = from;
