@@ -33,7 +33,7 @@ void Engine::newGame() {
     initialClock = 300000;
     searchMode = ModeMoveTime;
     depthLimit = 8;
-    pollInterval = 30000;
+    pollInterval = DefaultPollInterval;
     pollCounter = 0;
     movesToGo = 40;
     increment[Black] = increment[White] = 0;

@@ -63,6 +63,17 @@ struct PvLine {
     Move line[MaxPly] = {};
 };
 
+// Calls of poll between two looks at the clock and standard input. A look
+// costs about a microsecond; 4096 nodes are under a millisecond in the fast
+// builds and still a few milliseconds in the sanitizer build or on a slow
+// machine, so a stop or a spent budget is noticed before the clock flags.
+constexpr uint32_t DefaultPollInterval = 4096;
+
+// On the clock the budget never plans past half the remaining time less this
+// reserve (microseconds) for the GUI's and the pipe's latency, so a low clock
+// is spent slowly instead of being drained by overheads to a loss on time.
+constexpr float ClockReserveMicros = 20000.0f;
+
 class Engine {
 public:
     Engine();
@@ -129,7 +140,7 @@ public:
     int32_t searchMode = ModeMoveTime;
     uint32_t timeBudget = 20;
     int64_t searchStart[2] = {0, 0};  // wall clock seconds, microseconds
-    uint32_t pollInterval = 30000;
+    uint32_t pollInterval = DefaultPollInterval;
     uint32_t pollCounter = 0;
     int32_t hashMegabytes = 32;
     int32_t moveTime = 5000000;

@@ -62,7 +62,7 @@ int Engine::iterationLimit() const {
 // at it); analysis gets the largest value. Step 2: on the clock, a share of
 // the remaining time plus the increment. Step 3: the first ten searches of a
 // game get more (twice for the first, down to 1.1 times), since the opening
-// positions decide much and the clock is full.
+// positions decide much and the clock is full. Step 4 caps the result.
 void Engine::computeTimeBudget() {
     timeBudget = static_cast<uint32_t>(moveTime);
     if (searchMode == ModeInfinite) timeBudget = 4294967295u;
@@ -87,6 +87,13 @@ void Engine::computeTimeBudget() {
         const float factor = single(2.0f - single(0.1f * static_cast<float>(searchCount)));
         timeBudget = truncateBudget(single(static_cast<float>(timeBudget) * factor));
     }
+
+    // Step 4: never plan past half the clock less the reserve. The shares
+    // above can exceed the clock itself (one move to go in the first
+    // searches, or an increment larger than what is left), and spending a
+    // whole increment on a nearly empty clock lets the GUI's latency drain it.
+    const uint32_t ceiling = truncateBudget(single(single(t * 500.0f) - ClockReserveMicros));
+    if (timeBudget > ceiling) timeBudget = ceiling;
 }
 
 // The common path is a counter increment and compare; the node limit is

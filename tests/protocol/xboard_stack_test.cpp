@@ -203,7 +203,7 @@ TEST_F(XboardStack, PonderingFromMoveToMoveKeepsTheStackFlat) {
         ASSERT_TRUE(redirect.ok);
         engine->output = &probe;
         GuiThread gui(redirect.readEnd, inputPipe[1], moves);
-        for (int game = 1; game <= 10 && !gui.done; ++game) {
+        for (int game = 1; game <= 50 && !gui.done; ++game) {
             protocol->handleLine("new");
             protocol->handleLine("hard");
             protocol->handleLine("nopost");

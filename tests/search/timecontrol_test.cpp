@@ -17,7 +17,11 @@ const BudgetCase BudgetCases[] = {
     {"SuddenDeathFirstSearch", ModeClock, 60000.0f, 0, 0, 0, 3000000},
     {"SuddenDeathEleventhSearch", ModeClock, 60000.0f, 0, 0, 10, 1500000},
     {"IncrementEleventhSearch", ModeClock, 60000.0f, 0, 1000, 10, 3000000},
-    {"OneMoveToGoFirstSearchUsesWholeClock", ModeClock, 60000.0f, 1, 0, 0, 60000000},
+    {"OneMoveToGoFirstSearchStopsAtHalfTheClock", ModeClock, 60000.0f, 1, 0, 0, 29980000},
+    // An increment larger than the clock: the share would be 21.3 ms of a
+    // 40 ms clock; half the clock less the 20 ms reserve leaves nothing.
+    {"IncrementOnNearlyEmptyClockIsCapped", ModeClock, 40.0f, 0, 20, 10, 0},
+    {"IncrementOnLowClockKeepsReserve", ModeClock, 100.0f, 0, 40, 10, 30000},
     {"FortyMovesToGoEleventhSearch", ModeClock, 60000.0f, 40, 0, 10, 1500000},
     {"SecondSearchGetsNineTenths", ModeClock, 60000.0f, 0, 0, 1, 2850000},
     {"MoveTimeIsTheBudget", ModeMoveTime, 60000.0f, 0, 0, 0, 5000000},
