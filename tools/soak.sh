@@ -1,8 +1,8 @@
 #!/bin/bash
 # Soak run: many fast games through real clients, half over UCI (polyglot
-# adapter) and half over XBoard, a quarter of each with the engine built with
-# AddressSanitizer and UBSan. Reports the tallies of the match scripts plus
-# every sanitizer report the engine wrote.
+# adapter) and half over XBoard, and within each protocol half with the
+# release build and half with the AddressSanitizer+UBSan build. Reports the
+# tallies of the match scripts plus every sanitizer report the engine wrote.
 #
 # Usage: tools/soak.sh [games]     (default 1000; the release and sanitizer
 #                                   builds must exist: cmake --build --preset

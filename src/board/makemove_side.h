@@ -1,6 +1,7 @@
 // The per-side bodies of makeMove and unmakeMove. They live in a header so
-// that the hottest loops (perft, the search's make helper) can inline them
-// for a side known at compile time; everyone else calls makeMove/unmakeMove.
+// that a loop that knows the side to move at compile time (the perft
+// recursion) can inline them; everyone else calls makeMove/unmakeMove, which
+// pick the body by the side to move.
 #pragma once
 
 #include "board/board.h"
