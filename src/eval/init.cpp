@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "eval/params.h"
+#include "log/logger.h"
 #include "search/engine.h"
 
 int32_t ReductionTable[64][64];
@@ -37,8 +38,12 @@ void initTables(Engine& engine, int hashMegabytes) {
 
     // Step 4: a fresh repetition history and the main hash table.
     engine.keyHistoryCount = 0;
-    engine.hashMegabytes = hashMegabytes;
-    engine.tt.allocate(hashMegabytes);
+    // A size that memory cannot hold is halved until it fits rather than
+    // leaving the engine without a table.
+    const int obtained = engine.tt.allocateWithFallback(hashMegabytes);
+    engine.hashMegabytes = obtained;
+    if (obtained != hashMegabytes)
+        logger.logWrite(LogError, "hash table of %d MB not available, using %d MB", hashMegabytes, obtained);
 
     // Step 5: the pawn hash table (a failure is reported by the table; the
     // evaluation then works without the cache).

@@ -22,7 +22,10 @@ extern const char BuildDate[];
 extern const char BuildTime[];
 
 // Fixed text buffers.
-inline constexpr int LineBufferSize = 4096;  // input lines and formatted output lines
+inline constexpr int LineBufferSize = 4096;  // formatted output lines and short input lines
+// Longest input line read (a UCI move list of about 200,000 plies); a longer
+// line is dropped whole and its handler told so.
+inline constexpr int InputLineLimit = 1 << 20;
 inline constexpr int ValueBufferSize = 256;  // single command values
 inline constexpr int BookFileSize = 1024;    // book file name
 
@@ -37,7 +40,9 @@ inline constexpr int ProtocolXboard = 2;
 struct EngineSettings {
     Engine* engine = nullptr;             // created at start-up, destroyed at exit
     ProtocolHandler* protocol = nullptr;  // the current front end (owned)
-    char* lineBuffer = nullptr;           // LineBufferSize bytes, allocated by the command loop
+    char* lineBuffer = nullptr;           // input line, allocated by the command loop
+    int lineBufferCapacity = LineBufferSize;  // bytes at lineBuffer
+    bool lineTooLong = false;             // the last line read did not fit and was dropped
     int protocolKind = ProtocolNone;      // 0 none yet, 1 UCI, 2 XBoard
     bool quitRequested = false;           // the command loop ends when set
     int infiniteSearch = 0;               // the running search is an analysis search
@@ -59,6 +64,7 @@ struct EngineSettings {
     int LogPID = 0;               // process id in the log file name
     int UseNullMovePruning = 1;   // UCI NullMovePruning default
     int UseLMR = 1;               // UCI LateMoveReduction default
+    int MoveOverhead = 20;        // milliseconds the GUI adds per move (UCI Move Overhead default)
     char buildText[8] = {};       // "64 bits" or "32 bits"
     char BookFile[BookFileSize] = "vexlorbook-11.bin";
 };

@@ -100,6 +100,8 @@ int runProgram(int argc, char** argv) {
     settings.engine = new Engine();
     strengthElo = 2600;
     strengthLimited = 0;
+    const int overhead = settings.MoveOverhead;
+    settings.engine->moveOverhead = overhead < 0 ? 0 : (overhead > MaxMoveOverhead ? MaxMoveOverhead : overhead);
 
     delete settings.protocol;
     settings.protocolKind = ProtocolNone;

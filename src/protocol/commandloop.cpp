@@ -8,19 +8,51 @@
 #include "protocol/handler.h"
 #include "protocol/output.h"
 
+namespace {
+
+// Reads and drops the rest of a line that did not fit the buffer.
+void discardRestOfLine() {
+    int c;
+    do {
+        c = std::fgetc(stdin);
+    } while (c != EOF && c != '\n');
+}
+
+}  // namespace
+
 int readInputLine(EngineSettings& settings) {
     char* line = settings.lineBuffer;
-    if (std::fgets(line, LineBufferSize, stdin) == nullptr)
+    const int capacity = settings.lineBufferCapacity;
+    settings.lineTooLong = false;
+    if (std::fgets(line, capacity, stdin) == nullptr)
         return 0;
-    // A carriage return before the line feed stays part of the line.
-    char* lineFeed = std::strchr(line, '\n');
-    if (lineFeed != nullptr)
-        *lineFeed = '\0';
+    size_t length = std::strlen(line);
+    if (length > 0 && line[length - 1] == '\n') {
+        line[--length] = '\0';
+    } else if (length == static_cast<size_t>(capacity) - 1) {
+        // The buffer is full: the line fits only if it ends right here.
+        const int next = std::fgetc(stdin);
+        if (next != '\n' && next != EOF) {
+            // Acting on a piece could play half a move list, so the whole
+            // line is dropped; its start stays in the buffer for the handler.
+            discardRestOfLine();
+            settings.lineTooLong = true;
+            return 1;
+        }
+    }
+    if (length > 0 && line[length - 1] == '\r')
+        line[--length] = '\0';
     return 1;
 }
 
 void dispatchInputLine(EngineSettings& settings) {
     const char* line = settings.lineBuffer;
+    if (settings.lineTooLong) {
+        logger.logWrite(LogError, "input line longer than %d characters ignored", settings.lineBufferCapacity - 1);
+        if (settings.protocol != nullptr)
+            settings.protocol->rejectLongLine(line);
+        return;
+    }
     logger.logWrite(LogGui, "<< %s", line);
     if (line[0] == '\0')
         return;
@@ -30,8 +62,10 @@ void dispatchInputLine(EngineSettings& settings) {
 }
 
 void runCommandLoop(EngineSettings& settings) {
-    if (settings.lineBuffer == nullptr)
-        settings.lineBuffer = new char[LineBufferSize]();
+    if (settings.lineBuffer == nullptr) {
+        settings.lineBuffer = new char[InputLineLimit]();
+        settings.lineBufferCapacity = InputLineLimit;
+    }
     // Unbuffered, so that a line waiting on the descriptor is never hidden in
     // a stream buffer (the search polls the descriptor) and every answer
     // reaches the GUI at once.

@@ -18,6 +18,9 @@ public:
     // Handles one input line (without its line feed). Returns 0 to end the
     // program, anything else to go on.
     virtual int handleLine(const char* line) = 0;
+    // An input line too long to read was dropped (already logged); `start`
+    // holds its first characters.
+    virtual void rejectLongLine(const char* start) { (void)start; }
 
     Engine* engine;
     EngineSettings* settings;

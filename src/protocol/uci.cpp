@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "board/fen.h"
+#include "board/makemove.h"
 #include "board/move.h"
+#include "board/movegen.h"
 #include "board/perft.h"
 #include "eval/strength.h"
 #include "log/logger.h"
@@ -46,8 +49,14 @@ bool startsWith(const char* text, const char* prefix) {
 
 bool equals(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
 
+// The text starts with this whole word (followed by a blank or the end).
+bool wordIs(const char* text, const char* word) {
+    const size_t length = std::strlen(word);
+    return std::strncmp(text, word, length) == 0 && (text[length] == ' ' || text[length] == '\0');
+}
+
 UciCommand classify(const char* line) {
-    if (startsWith(line, "go ")) return UciCommand::Go;
+    if (startsWith(line, "go ") || equals(line, "go")) return UciCommand::Go;
     if (equals(line, "isready")) return UciCommand::IsReady;
     if (startsWith(line, "position ")) return UciCommand::Position;
     if (equals(line, "ponderhit")) return UciCommand::PonderHit;
@@ -101,14 +110,6 @@ const char* readValueWord(const char* text, int64_t& value) {
 
 const char* boolText(int value) { return value ? "true" : "false"; }
 
-// Reads and drops the rest of a line that did not fit the input buffer.
-void discardRestOfLine() {
-    int c;
-    do {
-        c = std::fgetc(stdin);
-    } while (c != EOF && c != '\n');
-}
-
 // Commands that change the position or the tables, start a search or run a
 // long computation on the board: while a search runs they wait for its end.
 // The first group also ends the running search (a GUI that sends a new
@@ -139,7 +140,7 @@ bool endsSearch(UciCommand command) {
 }  // namespace
 
 UciProtocol::UciProtocol(Engine* engineRef, EngineSettings* settingsRef)
-    : ProtocolHandler(engineRef, settingsRef) {
+    : ProtocolHandler(engineRef, settingsRef), deferred(DeferredCapacity, DeferredBytes) {
     output.bind(engine, this, settings);
 }
 
@@ -149,15 +150,6 @@ void UciProtocol::attach() {
 }
 
 int UciProtocol::handleLine(const char* line) {
-    // A line longer than the input buffer arrives in pieces; acting on the
-    // first piece could play half a move list or set a cut value, so the
-    // whole line is dropped.
-    if (std::strlen(line) >= static_cast<size_t>(LineBufferSize - 1)) {
-        discardRestOfLine();
-        logger.logWrite(LogError, "input line longer than %d characters ignored", LineBufferSize - 1);
-        return 1;
-    }
-
     const UciCommand command = classify(line);
     if (engine->searching && waitsForSearch(command)) {
         defer(line, endsSearch(command));
@@ -188,33 +180,54 @@ int UciProtocol::handleLine(const char* line) {
 }
 
 // go: limits from the words after "go", then one search. The last keyword
-// that sets a mode decides it; limits not mentioned keep their values.
+// that sets a mode decides it; without one the search runs until "stop".
+// Every go states its whole search: no mode, increment, mate limit or move
+// list of an earlier go stays in force. Clock times not mentioned keep
+// their values.
 int UciProtocol::handleGo(const char* line) {
     Engine& e = *engine;
     EngineSettings& s = *settings;
     releaseHeldResult();
+    if (positionLost) {
+        // The GUI's last position never arrived: searching the one before
+        // could answer for the wrong side.
+        sendLine("info string error: the last position command was too long to read; no search");
+        sendLine("bestmove 0000");
+        return 1;
+    }
     s.ponderSearch = 0;
+    e.searchMode = ModeInfinite;
     e.movesToGo = 0;
+    e.increment[White] = e.increment[Black] = 0;
+    e.mateLimit = 0;
+    e.searchMoveCount = 0;
 
-    const char* p = std::strchr(line, ' ') + 1;
+    static constexpr const char* ValueKeywords[] = {"wtime ", "btime ", "winc ",  "binc ",
+                                                    "movetime ", "movestogo ", "depth ", "nodes ",
+                                                    "mate "};
+    constexpr int ValueKeywordCount = sizeof ValueKeywords / sizeof ValueKeywords[0];
+    const char* p = line + 2;
+    bool readingMoves = false;
     while (*p != '\0') {
         while (*p == ' ') ++p;
         if (*p == '\0') break;
 
-        static constexpr const char* ValueKeywords[] = {"wtime ", "btime ", "winc ", "binc ", "movetime ",
-                                                        "movestogo ", "depth ", "nodes "};
         int keyword = -1;
-        if (startsWith(p, "ponder")) {
-            s.ponderSearch = 1;
-        } else if (startsWith(p, "infinite")) {
-            s.infiniteSearch = 1;
-            e.searchMode = ModeInfinite;
-        } else {
-            for (int k = 0; k < 8 && keyword < 0; ++k)
-                if (startsWith(p, ValueKeywords[k])) keyword = k;
-        }
+        for (int k = 0; k < ValueKeywordCount && keyword < 0; ++k)
+            if (startsWith(p, ValueKeywords[k])) keyword = k;
+        const bool isPonder = wordIs(p, "ponder");
+        const bool isInfinite = wordIs(p, "infinite");
+        const bool isSearchMoves = wordIs(p, "searchmoves");
+        if (keyword >= 0 || isPonder || isInfinite || isSearchMoves) readingMoves = isSearchMoves;
 
         if (keyword < 0) {
+            if (isPonder) {
+                s.ponderSearch = 1;
+            } else if (isInfinite) {
+                e.searchMode = ModeInfinite;
+            } else if (readingMoves && !isSearchMoves) {
+                addSearchMove(p);
+            }
             // A word without a value: go on after it.
             while (*p != '\0' && *p != ' ') ++p;
             continue;
@@ -249,12 +262,45 @@ int UciProtocol::handleGo(const char* line) {
                 e.searchMode = ModeNodeLimit;
                 e.nodeLimit = value < 0 ? 0 : static_cast<uint64_t>(value);
                 break;
+            case 8:
+                // Mate in at most this many moves; the search otherwise
+                // runs as without limits.
+                e.mateLimit = clampInt(clampToInt(value), 1, MaxIteration);
+                break;
             default: break;
         }
     }
+    s.infiniteSearch = e.searchMode == ModeInfinite ? 1 : 0;
 
     runSearch(s.ponderSearch);
     return 1;
+}
+
+// One word after "searchmoves": a legal move of the position in coordinate
+// text is added to the root moves to search; anything else is ignored.
+void UciProtocol::addSearchMove(const char* word) {
+    Engine& e = *engine;
+    size_t length = 0;
+    while (word[length] != '\0' && word[length] != ' ') ++length;
+    MoveList legal;
+    const int count = generateLegalMoves(e.board, legal.moves, isInCheck(e.board));
+    for (int k = 0; k < count; ++k) {
+        char text[MoveTextSize];
+        moveToText(legal.moves[k].move, e.board.chess960, text);
+        if (std::strlen(text) == length && std::strncmp(text, word, length) == 0) {
+            if (e.searchMoveCount < MaxMoves) e.searchMoves[e.searchMoveCount++] = legal.moves[k].move;
+            return;
+        }
+    }
+    logger.logWrite(LogWarning, "searchmoves: '%.*s' is not a legal move here, ignored", static_cast<int>(length),
+                    word);
+}
+
+// A line too long to read reaches the GUI as an error; when it was a new
+// position, no search may run on the old one until a position is read.
+void UciProtocol::rejectLongLine(const char* start) {
+    sendToGui("info string error: input line longer than %d characters ignored", settings->lineBufferCapacity - 1);
+    if (startsWith(start, "position")) positionLost = true;
 }
 
 // position: the start position or a FEN, then the moves after "moves ".
@@ -268,6 +314,7 @@ void UciProtocol::handlePosition(const char* line) {
         e.keyHistoryCount = 0;
         e.lastMove = NullMove;
         e.board.setStartPosition();
+        positionLost = false;
         if (startsWith(text, "startpos moves ")) applyMoveList(e, text + std::strlen("startpos moves "));
         return;
     }
@@ -283,6 +330,7 @@ void UciProtocol::handlePosition(const char* line) {
 
     // A rejected FEN leaves the previous position and plays none of the moves.
     if (!setPositionFromFen(e, fen)) return;
+    positionLost = false;
     if (moves != nullptr) applyMoveList(e, moves + std::strlen("moves "));
 }
 
@@ -311,7 +359,7 @@ int UciProtocol::handleQuit() {
         output.stopRequested = 1;
         engine->stopReason = StopAborted;
     }
-    deferredCount = 0;
+    deferred.clear();
     return 0;
 }
 
@@ -334,11 +382,16 @@ void UciProtocol::handleIdentification() {
     sendToGui("option name LateMoveReduction type check default %s", boolText(s.UseLMR));
     sendToGui("option name UCI_LimitStrength type check default %s", boolText(s.UseStrength));
     sendToGui("option name UCI_Elo type spin default %d min %d max %d", s.StrengthELO, 1000, 2600);
+    sendToGui("option name Move Overhead type spin default %d min 0 max %d", s.MoveOverhead, MaxMoveOverhead);
 
     e.initTables(s.Hash);
     e.newGame();
     s.infiniteSearch = 0;
     if (s.Book == 1) loadBook(false);
+    // The defaults just listed are the values in force until changed.
+    e.moveOverhead = clampInt(s.MoveOverhead, 0, MaxMoveOverhead);
+    limitStrength = s.UseStrength ? 1 : 0;
+    setStrengthElo(s.StrengthELO);
     sendLine("uciok");
 }
 
@@ -396,9 +449,11 @@ void UciProtocol::handleSetOption(const char* line) {
 
     static constexpr const char* Names[] = {"Hash ",    "Ponder ", "NullMovePruning ", "LateMoveReduction ",
                                             "OwnBook ", "Book ",   "Clear ",           "MultiPV ",
-                                            "UCI_Elo ", "UCI_Chess960 "};
+                                            "UCI_Elo ", "UCI_Chess960 ", "UCI_LimitStrength ",
+                                            "Move Overhead "};
+    constexpr int NameCount = sizeof Names / sizeof Names[0];
     int option = -1;
-    for (int i = 0; i < 10 && option < 0; ++i)
+    for (int i = 0; i < NameCount && option < 0; ++i)
         if (startsWith(name, Names[i])) option = i;
     if (option < 0) return;
     const char* afterName = name + std::strlen(Names[option]);
@@ -456,11 +511,15 @@ void UciProtocol::handleSetOption(const char* line) {
         case 8: {
             // Read as unsigned: a negative number counts as a huge one.
             const int64_t elo = readInt64(value);
-            strengthElo = elo < 0 || elo > 2600 ? 2600 : (elo < 1000 ? 1000 : static_cast<int>(elo));
-            strengthLimited = strengthElo < 2600 ? 1 : 0;
+            setStrengthElo(elo < 0 || elo > 2600 ? 2600 : static_cast<int>(elo));
             break;
         }
         case 9: e.board.chess960 = isTrue ? 1 : 0; break;
+        case 10:
+            limitStrength = isTrue ? 1 : 0;
+            setStrengthElo(strengthElo);
+            break;
+        case 11: e.moveOverhead = clampInt(readInt(value), 0, MaxMoveOverhead); break;
         default: break;
     }
 }
@@ -480,12 +539,19 @@ void UciProtocol::handlePrintFen() {
     sendLine(fen);
 }
 
+// The Elo target (1000..2600) limits the strength only while
+// UCI_LimitStrength is on.
+void UciProtocol::setStrengthElo(int elo) {
+    strengthElo = elo < 1000 ? 1000 : (elo > 2600 ? 2600 : elo);
+    strengthLimited = limitStrength && strengthElo < 2600 ? 1 : 0;
+}
+
 void UciProtocol::runSearch(int ponder) {
     Engine& e = *engine;
     output.bestMoveReported = 0;
     output.stopRequested = 0;
     output.resultHeld = 0;
-    const int ponderWanted = ponder && e.ponderEnabled;
+    const int ponderWanted = ponder;
 
     e.think(ponder);
 
@@ -506,25 +572,24 @@ void UciProtocol::runSearch(int ponder) {
 }
 
 void UciProtocol::runDeferred() {
-    while (deferredCount > 0 && !engine->searching) {
+    std::string line;
+    while (!engine->searching && deferred.count() > 0) {
         if (settings->quitRequested) {
-            deferredCount = 0;
+            deferred.clear();
             return;
         }
-        char line[LineBufferSize];
-        std::memcpy(line, deferred[0], sizeof line);
-        --deferredCount;
-        std::memmove(deferred[0], deferred[1], sizeof deferred[0] * static_cast<size_t>(deferredCount));
-        if (handleLine(line) == 0) settings->quitRequested = true;
+        deferred.pop(line);
+        if (handleLine(line.c_str()) == 0) settings->quitRequested = true;
     }
 }
 
 void UciProtocol::defer(const char* line, bool stopFirst) {
-    if (deferredCount >= DeferredCapacity) {
-        logger.logWrite(LogError, "command dropped while searching: '%s'", line);
+    if (!deferred.push(line)) {
+        logger.logWrite(LogError, "command dropped while searching: '%.200s'", line);
+        // A lost position must not let a later go search the old one.
+        if (startsWith(line, "position ")) positionLost = true;
     } else {
-        std::snprintf(deferred[deferredCount++], LineBufferSize, "%s", line);
-        logger.logWrite(LogWarning, "command waits for the running search: '%s'", line);
+        logger.logWrite(LogWarning, "command waits for the running search: '%.200s'", line);
     }
     if (stopFirst) requestStop();
 }
@@ -546,8 +611,7 @@ void UciProtocol::releaseHeldResult() {
 void UciProtocol::resizeHash(int megabytes) {
     Engine& e = *engine;
     const int wanted = clampInt(megabytes, HashMinMegabytes, HashMaxMegabytes);
-    int size = wanted;
-    while (!e.tt.allocate(size) && size > HashMinMegabytes) size /= 2;
+    const int size = e.tt.allocateWithFallback(wanted);
     e.hashMegabytes = size;
     if (size != wanted || !e.tt.hasStorage()) {
         logger.logWrite(LogError, "hash table of %d MB not available, using %d MB", wanted, size);
@@ -555,9 +619,10 @@ void UciProtocol::resizeHash(int megabytes) {
     }
 }
 
+// OwnBook is the user's wish and stays on when a load fails, so that a Book
+// File set afterwards (GUIs send options in the order listed) is loaded.
 void UciProtocol::loadBook(bool reportFailure) {
     EngineSettings& s = *settings;
     if (engine->book.load(*engine, s.BookFile)) return;
     if (reportFailure) sendLine("info string book file not found");
-    s.Book = 0;
 }

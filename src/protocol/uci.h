@@ -7,6 +7,7 @@
 #include "board/types.h"
 #include "main/settings.h"
 #include "protocol/handler.h"
+#include "protocol/linequeue.h"
 #include "protocol/output.h"
 
 class Engine;
@@ -51,6 +52,7 @@ public:
 
     void attach() override;
     int handleLine(const char* line) override;
+    void rejectLongLine(const char* start) override;
 
     UciOutput output;
 
@@ -58,8 +60,13 @@ private:
     // Commands that must not run while a search uses the board and the
     // tables wait here until the search has returned (in arrival order).
     static constexpr int DeferredCapacity = 8;
-    int deferredCount = 0;
-    char deferred[DeferredCapacity][LineBufferSize] = {};
+    static constexpr size_t DeferredBytes = 2 * static_cast<size_t>(InputLineLimit);
+    LineQueue deferred;
+    // A position command was dropped (too long, or no room while a search
+    // ran): go answers "bestmove 0000" until a position is read.
+    bool positionLost = false;
+    // UCI_LimitStrength: the Elo target applies only while it is on.
+    int limitStrength = 0;
 
     int handleGo(const char* line);
     void handlePosition(const char* line);
@@ -73,6 +80,8 @@ private:
     void handleEval();
     void handlePrintHashKey();
     void handlePrintFen();
+    void addSearchMove(const char* word);
+    void setStrengthElo(int elo);
 
     // Runs one search with think, answers a search without a legal move,
     // then carries out the commands that waited for it.

@@ -76,10 +76,11 @@ void formatBestMove(char* out, Move best, Move ponder, int chess960) {
     std::snprintf(out, BestMoveTextSize, "bestmove %.5s ponder %.5s", bestText, ponderText);
 }
 
-// The end of a search. Aborted searches (ucinewgame, quit) answer according
-// to what aborted them; a stopped ponder search names its move without a
-// ponder move; every other search names its move and, when pondering is on,
-// the reply it expects.
+// The end of a search, naming the move the search chose in the position it
+// searched. An aborted search (quit, ucinewgame) sends nothing: the GUI has
+// given up on it. A stopped ponder search names its move without a ponder
+// move; every other search names its move and, when pondering is on, the
+// reply it expects.
 void UciOutput::reportBestMove(int stopReason) {
     Engine& e = *engine;
     EngineSettings& s = *settings;
@@ -88,34 +89,25 @@ void UciOutput::reportBestMove(int stopReason) {
     bestMoveReported = 1;
 
     if (stopReason == StopAborted) {
+        s.infiniteSearch = 0;
         if (s.newGamePending) {
             // The new game asked for during the search starts now.
             s.newGamePending = 0;
             e.newGame();
-            s.infiniteSearch = 0;
             s.movesLeft = 40;
             s.movesPerControl = 40;
             e.movesToGo = 40;
-            return;
         }
-        if (s.infiniteSearch) {
-            s.infiniteSearch = 0;
-            formatBestMove(text, e.lastMove, NullMove, chess960);
-            sendLine(text);
-            return;
-        }
-    } else if (stopReason == StopPondering) {
-        if (!s.ponderOption) {
-            s.ponderSearch = 0;
-            return;
-        }
-        formatBestMove(text, e.lastMove, NullMove, chess960);
+        return;
+    }
+    if (stopReason == StopPondering) {
+        formatBestMove(text, e.resultMove, NullMove, chess960);
         if (!stopRequested) {
             // The ponder search ended on its own (a book move, or the last
             // iteration): its move waits for ponderhit or stop.
             resultHeld = 1;
             std::memcpy(heldStopText, text, sizeof text);
-            formatBestMove(heldHitText, e.lastMove, e.ponderMove, chess960);
+            formatBestMove(heldHitText, e.resultMove, e.ponderMove, chess960);
             return;
         }
         sendLine(text);
@@ -129,9 +121,9 @@ void UciOutput::reportBestMove(int stopReason) {
     } else {
         s.expectedMove = NullMove;
     }
-    formatBestMove(text, e.lastMove, ponder, chess960);
-    if (stopReason != StopAborted && e.searchMode == ModeInfinite && !stopRequested) {
-        // An infinite search that ran out of iterations waits for "stop".
+    formatBestMove(text, e.resultMove, ponder, chess960);
+    if (e.searchMode == ModeInfinite && !stopRequested && !e.mateFound) {
+        // A search without limits that ran out of iterations waits for "stop".
         resultHeld = 1;
         std::memcpy(heldStopText, text, sizeof text);
         std::memcpy(heldHitText, text, sizeof text);

@@ -69,10 +69,14 @@ struct PvLine {
 // machine, so a stop or a spent budget is noticed before the clock flags.
 constexpr uint32_t DefaultPollInterval = 4096;
 
-// On the clock the budget never plans past half the remaining time less this
-// reserve (microseconds) for the GUI's and the pipe's latency, so a low clock
-// is spent slowly instead of being drained by overheads to a loss on time.
-constexpr float ClockReserveMicros = 20000.0f;
+// Milliseconds the GUI, an adapter or the network add to every move between
+// the engine's answer and the clock's stop. On the clock the budget never
+// plans past half the remaining time less this overhead, so a low clock is
+// spent slowly instead of being drained by latency to a loss on time; the
+// time shares assume the default, and a larger overhead is charged for
+// every move the budget plans ahead.
+constexpr int DefaultMoveOverhead = 20;
+constexpr int MaxMoveOverhead = 5000;
 
 class Engine {
 public:
@@ -132,6 +136,11 @@ public:
     int32_t excludedCount = 0;
     Move excludedMoves[MaxPvLines] = {};
     PvLine pvLines[MaxPvLines];
+    // The move the last search chose in the position it searched (0 when
+    // it had none), whatever became of the board afterwards.
+    Move resultMove = 0;
+    // The last search stopped because it proved the mate mateLimit asked for.
+    int32_t mateFound = 0;
 
     // ---- Limits and time control (written by the front ends) ----
     int32_t ponderEnabled = 0;
@@ -157,6 +166,12 @@ public:
     uint8_t useNullMove = 1;
     uint8_t useLmr = 1;
     float clock[2] = {0.0f, 0.0f};    // milliseconds, by colour
+    int32_t moveOverhead = DefaultMoveOverhead;  // milliseconds, 0..MaxMoveOverhead
+    // Stop once a mate in at most this many moves is proven (0: no such stop).
+    int32_t mateLimit = 0;
+    // When nonzero, only these root moves are searched.
+    int32_t searchMoveCount = 0;
+    Move searchMoves[MaxMoves] = {};
     uint8_t testSuiteRunning = 0;
     uint8_t useBook = 1;
     int32_t bookDepth = 0;
@@ -250,6 +265,7 @@ public:
 
 private:
     // Root search helpers (think.cpp).
+    void restrictRootMoves();
     void orderRootMoves();
     int searchRootWindow(int iteration, int low, int high, int inCheck);
     void sortPvLines();

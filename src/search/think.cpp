@@ -21,6 +21,23 @@ bool isMateScore(int score) { return score >= MateBound || score <= -MateBound; 
 
 }  // namespace
 
+// Keeps only the root moves named in searchMoves (all of them when none of
+// the named moves is legal here, so a search always has a move to play).
+void Engine::restrictRootMoves() {
+    if (searchMoveCount <= 0) return;
+    MoveEntry* moves = pickers[MaxPly].moves.moves;
+    int kept = 0;
+    for (int k = 0; k < rootMoveCount; ++k) {
+        for (int r = 0; r < searchMoveCount; ++r) {
+            if (moves[k].move == searchMoves[r]) {
+                moves[kept++] = moves[k];
+                break;
+            }
+        }
+    }
+    if (kept > 0) rootMoveCount = kept;
+}
+
 // Root ordering: each move gets the negated quiescence value of the position
 // after it, a cheap estimate that puts captures that win material first.
 void Engine::orderRootMoves() {
@@ -154,15 +171,23 @@ void Engine::reportExact(int score, int line, double elapsed) {
 }
 
 int Engine::think(int ponder) {
-    // Start 1. The clock runs from here, book probe included.
+    // Start 1. The clock runs from here, book probe included. Every search
+    // counts its own nodes: a node limit must not see the previous search's.
+    // A ponder search is one whatever the Ponder option says: the front end
+    // asked for it and waits for ponderhit or stop.
     startClock();
-    pondering = ponder && ponderEnabled ? 1 : 0;
+    pondering = ponder ? 1 : 0;
     searching = 1;
+    nodes = 0;
+    resultMove = 0;
+    mateFound = 0;
 
-    // Start 2. Legal root moves; nothing to do without one.
+    // Start 2. Legal root moves, restricted to the requested ones when there
+    // are any; nothing to do without one.
     const int inCheck = isInCheck(board);
     MoveList& root = pickers[MaxPly].moves;
     rootMoveCount = generateLegalMoves(board, root.moves, inCheck);
+    restrictRootMoves();
     root.count = rootMoveCount;
     if (rootMoveCount == 0) {
         searching = 0;
@@ -308,6 +333,13 @@ int Engine::think(int ponder) {
                 stopReason = StopNormal;
         }
 
+        // A "go mate" search ends once the mate it asked for is proven.
+        if (mateLimit > 0 && !pondering && stopReason == StopNone && pvLines[0].depth == iteration &&
+            pvLines[0].score >= MateBound && (MateScore - pvLines[0].score + 1) / 2 <= mateLimit) {
+            stopReason = StopNormal;
+            mateFound = 1;
+        }
+
         // Iteration 4. The best line's move goes to the front of the list.
         if (pvLines[0].length > 0) {
             bestMove = pvLines[0].line[0];
@@ -343,6 +375,7 @@ int Engine::think(int ponder) {
 // Finish: play the move on the board and the game record (not after an
 // analysis or a ponder search) and report it.
 void Engine::finish(Move bestMove) {
+    resultMove = bestMove;
     // Finish 1. Aborted: nothing is played.
     if (stopReason == StopAborted) {
         searching = 0;

@@ -33,6 +33,9 @@ bool inputWaiting() {
     return select(STDIN_FILENO + 1, &readSet, nullptr, nullptr, &zero) > 0;
 }
 
+// Moves the budget plans for when the time control gives no count.
+constexpr int MovesPlannedWithoutCount = 30;
+
 }  // namespace
 
 void Engine::startClock() {
@@ -69,9 +72,19 @@ void Engine::computeTimeBudget() {
     if (searchMode != ModeClock) return;
 
     const int side = board.sideToMove;
-    const float t = clock[side];
     const int n = movesToGo;
-    const int inc = increment[side];
+    // Overhead beyond the default is time the engine never gets: it is
+    // taken from the clock for each move planned ahead, and from the
+    // increment of this move.
+    const int excess = moveOverhead > DefaultMoveOverhead ? moveOverhead - DefaultMoveOverhead : 0;
+    const int plannedMoves = n > 0 ? n : MovesPlannedWithoutCount;
+    float t = clock[side];
+    int inc = increment[side];
+    if (excess > 0) {
+        const float usable = single(t - static_cast<float>(excess) * static_cast<float>(plannedMoves));
+        t = usable > 0.0f ? usable : 0.0f;
+        inc = inc > excess ? inc - excess : 0;
+    }
     float budget;
     if (n == 0 && inc > 0)
         budget = single(single(t * 33.333336f) + single(static_cast<float>(inc) * 1000.0f));
@@ -88,11 +101,12 @@ void Engine::computeTimeBudget() {
         timeBudget = truncateBudget(single(static_cast<float>(timeBudget) * factor));
     }
 
-    // Step 4: never plan past half the clock less the reserve. The shares
-    // above can exceed the clock itself (one move to go in the first
+    // Step 4: never plan past half the clock less the move overhead. The
+    // shares above can exceed the clock itself (one move to go in the first
     // searches, or an increment larger than what is left), and spending a
     // whole increment on a nearly empty clock lets the GUI's latency drain it.
-    const uint32_t ceiling = truncateBudget(single(single(t * 500.0f) - ClockReserveMicros));
+    const float reserveMicros = single(static_cast<float>(moveOverhead) * 1000.0f);
+    const uint32_t ceiling = truncateBudget(single(single(clock[side] * 500.0f) - reserveMicros));
     if (timeBudget > ceiling) timeBudget = ceiling;
 }
 

@@ -42,11 +42,10 @@ int ttScoreToEntry(int score, int ply) {
 }
 
 uint32_t ttEntryCountFor(int megabytes) {
-    // Beyond the largest power of two considered there is no fit: 1 MB.
-    if (megabytes <= 1 || megabytes > 2 * LargestMegabytes) return EntriesPerMegabyte;
+    if (megabytes <= 1) return EntriesPerMegabyte;
     if (megabytes > LargestMegabytes) megabytes = LargestMegabytes;
-    uint32_t p = 2;
-    while (p < static_cast<uint32_t>(megabytes)) p <<= 1;
+    uint32_t p = 1;
+    while (p * 2 <= static_cast<uint32_t>(megabytes)) p <<= 1;
     return p * EntriesPerMegabyte;
 }
 
@@ -71,6 +70,15 @@ int TranspositionTable::allocate(int megabytes) {
     indexMask = count - 4;
     generation = 0;
     return 1;
+}
+
+int TranspositionTable::allocateWithFallback(int megabytes) {
+    int size = megabytes < 1 ? 1 : megabytes;
+    while (!allocate(size)) {
+        if (size <= 1) return 0;
+        size /= 2;
+    }
+    return size;
 }
 
 void TranspositionTable::release() {

@@ -51,10 +51,10 @@ int ttScoreFromEntry(const TTEntry& entry, int ply);
 int ttScoreToEntry(int score, int ply);
 
 // Number of entries `allocate` uses for a request of `megabytes`: the
-// smallest power of two p >= megabytes (2 <= p <= 16384) times 65536, or
-// 65536 entries (1 MB) for requests of 1 MB or less or above 32768 MB.
-// Requests of 16385..32768 MB are clamped to the largest supported table,
-// 16384 MB (2^30 entries).
+// largest power of two p <= megabytes (1 <= p <= 16384) times 65536. GUIs
+// and testers treat Hash as a ceiling, so the table never takes more than
+// was asked: 33 MB gives 32 MB, requests of 1 MB or less give 1 MB, and
+// anything above 16384 MB gives the largest supported table (2^30 entries).
 uint32_t ttEntryCountFor(int megabytes);
 
 class TranspositionTable {
@@ -75,6 +75,12 @@ public:
     // cannot be obtained (the table is then left without storage, and
     // probe and store do nothing).
     int allocate(int megabytes);
+
+    // Allocates the largest table of at most `megabytes` that memory
+    // allows, halving the request after each failure down to 1 MB. Returns
+    // the megabytes asked for by the allocation that succeeded, 0 when not
+    // even 1 MB could be had (the table is then without storage).
+    int allocateWithFallback(int megabytes);
 
     // Frees the storage; the table has no entries afterwards.
     void release();

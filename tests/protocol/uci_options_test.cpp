@@ -6,8 +6,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "board/fen.h"
+#include "board/move.h"
 #include "eval/strength.h"
 #include "main/settings.h"
 #include "protocol/uci.h"
@@ -65,10 +68,10 @@ TEST_F(UciFixture, SetOptionEffects) {
         {"setoption name MultiPV value -7", [](const Engine& e, const EngineSettings&) { return e.multiPv == 1; },
          "MultiPV -7 -> 1"},
         {"setoption name UCI_Elo value 500",
-         [](const Engine&, const EngineSettings&) { return strengthElo == 1000 && strengthLimited == 1; },
-         "UCI_Elo 500 -> 1000, limited"},
+         [](const Engine&, const EngineSettings&) { return strengthElo == 1000 && strengthLimited == 0; },
+         "UCI_Elo 500 -> 1000, not limited while UCI_LimitStrength is off"},
         {"setoption name UCI_Elo value 1800",
-         [](const Engine&, const EngineSettings&) { return strengthElo == 1800 && strengthLimited == 1; },
+         [](const Engine&, const EngineSettings&) { return strengthElo == 1800 && strengthLimited == 0; },
          "UCI_Elo 1800"},
         {"setoption name UCI_Elo value 2600",
          [](const Engine&, const EngineSettings&) { return strengthElo == 2600 && strengthLimited == 0; },
@@ -163,7 +166,60 @@ TEST_F(UciFixture, MissingBookIsReported) {
     const std::string out = run({"setoption name Book File value /nonexistent/book.bin",
                                  "setoption name OwnBook value true"});
     EXPECT_EQ(out, "info string book file not found\n");
-    EXPECT_EQ(settings.Book, 0);
+    EXPECT_TRUE(engine->book.empty());
+}
+
+// GUIs send options in the order the engine lists them: OwnBook (whose load
+// of the default name fails) before Book File. The book named afterwards
+// must still be loaded, and OwnBook false must still turn it off.
+TEST_F(UciFixture, BookFileAfterOwnBookIsLoaded) {
+    const std::string book = std::string("setoption name Book File value ") + VEXLOR_TEST_DATA + "/three-positions.bin";
+    run({"setoption name OwnBook value true", book.c_str()});
+    EXPECT_EQ(settings.Book, 1);
+    EXPECT_EQ(engine->book.size(), 11u);
+    run({"setoption name OwnBook value false"});
+    EXPECT_TRUE(engine->book.empty());
+    run({book.c_str()});
+    EXPECT_TRUE(engine->book.empty());
+}
+
+// The Elo target weakens the engine only while UCI_LimitStrength is on,
+// whatever the order of the two options.
+TEST_F(UciFixture, EloAppliesOnlyWithLimitStrength) {
+    struct Case {
+        std::vector<const char*> lines;
+        int limited;
+        int elo;
+    };
+    const Case cases[] = {
+        {{"setoption name UCI_Elo value 1500"}, 0, 1500},
+        {{"setoption name UCI_Elo value 1500", "setoption name UCI_LimitStrength value true"}, 1, 1500},
+        {{"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1200"}, 1, 1200},
+        {{"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1500",
+          "setoption name UCI_LimitStrength value false"},
+         0, 1500},
+        {{"setoption name UCI_LimitStrength value true"}, 0, 2600},
+        {{"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 400"}, 1, 1000},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (const char* line : c.lines) run({line});
+        EXPECT_EQ(strengthLimited, c.limited) << c.lines.back();
+        EXPECT_EQ(strengthElo, c.elo) << c.lines.back();
+    }
+}
+
+TEST_F(UciFixture, MoveOverheadIsClamped) {
+    const std::pair<const char*, int> cases[] = {
+        {"setoption name Move Overhead value 1000", 1000},
+        {"setoption name Move Overhead value -5", 0},
+        {"setoption name Move Overhead value 99999", 5000},
+        {"setoption name Move Overhead value 0", 0},
+    };
+    for (const auto& [line, expected] : cases) {
+        run({line});
+        EXPECT_EQ(engine->moveOverhead, expected) << line;
+    }
 }
 
 struct GoCase {
@@ -202,7 +258,11 @@ TEST_F(UciFixture, GoSetsTheLimits) {
          [](const Engine&, const EngineSettings& s) { return s.infiniteSearch == 1 && s.ponderSearch == 0; }},
         {"go ponder movetime 100", ModeMoveTime,
          [](const Engine&, const EngineSettings& s) { return s.ponderSearch == 1; }},
-        {"go depth", ModeMoveTime, [](const Engine&, const EngineSettings&) { return true; }},  // needs a blank
+        {"go depth", ModeInfinite, [](const Engine&, const EngineSettings&) { return true; }},  // needs a blank
+        {"go", ModeInfinite, [](const Engine&, const EngineSettings& s) { return s.infiniteSearch == 1; }},
+        {"go mate 3", ModeInfinite, [](const Engine& e, const EngineSettings&) { return e.mateLimit == 3; }},
+        {"go mate 2 movetime 500", ModeMoveTime,
+         [](const Engine& e, const EngineSettings&) { return e.mateLimit == 2 && e.moveTime == 500000; }},
         {"go depth  5", ModeFixedDepth, [](const Engine& e, const EngineSettings&) { return e.depthLimit == 1; }},
         {"go searchmoves e2e4 depth 4", ModeFixedDepth,
          [](const Engine& e, const EngineSettings&) { return e.depthLimit == 4; }},
@@ -214,13 +274,43 @@ TEST_F(UciFixture, GoSetsTheLimits) {
         const std::string out = run({c.line});
         EXPECT_EQ(engine->searchMode, c.mode) << c.line;
         EXPECT_TRUE(c.holds(*engine, settings)) << c.line;
-        // No legal move: the null move answers the go (held for an
-        // infinite search until stop; pondering is off here).
-        if (c.mode == ModeInfinite)
+        // No legal move: the null move answers the go (held until stop for
+        // a search without limits and for a ponder search).
+        if (c.mode == ModeInfinite || settings.ponderSearch)
             EXPECT_EQ(out, "") << c.line;
         else
             EXPECT_EQ(out, "bestmove 0000\n") << c.line;
     }
+}
+
+// Each go states its whole search: what an earlier go set (a mode, the
+// increments, a mate limit, a root move list) never stays in force.
+TEST_F(UciFixture, GoForgetsTheEarlierSearch) {
+    const GoCase cases[] = {
+        {"go mate 3", ModeInfinite, [](const Engine& e, const EngineSettings&) { return e.mateLimit == 3; }},
+        {"go wtime 1000 btime 1000", ModeClock,
+         [](const Engine& e, const EngineSettings&) {
+             return e.mateLimit == 0 && e.increment[White] == 0 && e.increment[Black] == 0;
+         }},
+        {"go depth 3", ModeFixedDepth, [](const Engine& e, const EngineSettings&) { return e.searchMoveCount == 0; }},
+    };
+    ASSERT_EQ(setPositionFromFen(*engine, StalemateFen), 1);
+    run({"go infinite", "stop", "go wtime 5000 btime 5000 winc 100 binc 100", "go searchmoves e2e4 depth 2"});
+    for (const GoCase& c : cases) {
+        run({c.line, "stop"});
+        EXPECT_EQ(engine->searchMode, c.mode) << c.line;
+        EXPECT_TRUE(c.holds(*engine, settings)) << c.line;
+    }
+}
+
+TEST_F(UciFixture, SearchMovesKeepsTheLegalOnes) {
+    run({"go searchmoves e2e4 e7e5 g1f3 h2h5 depth 1"});
+    ASSERT_EQ(engine->searchMoveCount, 2);
+    char first[MoveTextSize], second[MoveTextSize];
+    moveToText(engine->searchMoves[0], 0, first);
+    moveToText(engine->searchMoves[1], 0, second);
+    EXPECT_STREQ(first, "e2e4");
+    EXPECT_STREQ(second, "g1f3");
 }
 
 TEST_F(UciFixture, HeldNullMoveIsReleasedByStop) {

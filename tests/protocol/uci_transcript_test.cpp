@@ -70,9 +70,10 @@ TEST(UciTranscript, IdentificationIsByteExact) {
           "option name NullMovePruning type check default true",
           "option name LateMoveReduction type check default true",
           "option name UCI_LimitStrength type check default false",
-          "option name UCI_Elo type spin default 2600 min 1000 max 2600"}},
+          "option name UCI_Elo type spin default 2600 min 1000 max 2600",
+          "option name Move Overhead type spin default 20 min 0 max 5000"}},
         {"[Engine]\nHash=2\nBook=1\nBookFile=missing.bin\nUseStrength=1\nStrengthELO=1500\nUseNullMovePruning=0\n"
-         "UseLMR=0\n",
+         "UseLMR=0\nMoveOverhead=300\n",
          {"option name Hash type spin default 2 min 1 max 16384", "option name Ponder type check default false",
           "option name OwnBook type check default true", "option name Book File type string default missing.bin",
           "option name Clear Hash type button", "option name UCI_Chess960 type check default false",
@@ -80,7 +81,8 @@ TEST(UciTranscript, IdentificationIsByteExact) {
           "option name NullMovePruning type check default false",
           "option name LateMoveReduction type check default false",
           "option name UCI_LimitStrength type check default true",
-          "option name UCI_Elo type spin default 1500 min 1000 max 2600"}},
+          "option name UCI_Elo type spin default 1500 min 1000 max 2600",
+          "option name Move Overhead type spin default 300 min 0 max 5000"}},
     };
     for (const Case& c : cases) {
         UciSession session(c.ini);
@@ -370,19 +372,29 @@ TEST(UciTranscript, MoveAndFenErrors) {
     for (const std::string& line : game.session.transcript()) EXPECT_FALSE(contains(line, "Illegal move: e2e4"));
 }
 
-TEST(UciTranscript, OverlongLineIsIgnoredWhole) {
+// A long game's move list is read whole (GUIs send every move on one
+// line); a line past the input limit is dropped whole, the GUI is told, and
+// go does not search the stale position it would leave behind.
+TEST(UciTranscript, LongLinesAreReadAndOverlongOnesRejected) {
     UciGame game;
     ASSERT_TRUE(game.ready);
     game.session.send("position startpos moves e2e4");
-    // More than 4095 characters: the first piece alone would play a
-    // different position.
     std::string line = "position startpos moves d2d4";
-    while (line.size() < 5000) line += " g8f6 g1f3 f6g8 f3g1";
+    while (line.size() < 20000) line += " g8f6 g1f3 f6g8 f3g1";
     game.session.send(line);
-    EXPECT_EQ(game.fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
-    // The engine still works normally afterwards.
+    std::string fen = game.fen();
+    EXPECT_TRUE(contains(fen, "/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - ")) << fen;
+
+    std::string overlong = "position startpos moves e2e4";
+    while (overlong.size() <= (1u << 20)) overlong += " g8f6 g1f3 f6g8 f3g1";
+    game.session.send(overlong);
+    std::string error;
+    ASSERT_TRUE(game.session.waitFor("info string error: input line longer than", &error));
+    EXPECT_EQ(game.search("go depth 2"), "bestmove 0000");
+    // A position read again ends the refusal.
     game.session.send("position startpos moves d2d4");
     EXPECT_EQ(game.fen(), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1");
+    EXPECT_NE(game.search("go depth 2"), "bestmove 0000");
 }
 
 TEST(UciTranscript, NewGameDuringSearchEndsItSilently) {

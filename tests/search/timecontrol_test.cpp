@@ -49,6 +49,65 @@ TEST_P(BudgetTest, Budget) {
 INSTANTIATE_TEST_SUITE_P(Clock, BudgetTest, ::testing::ValuesIn(BudgetCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A game on the clock through a GUI that adds `lagMs` to every move between
+// the engine's answer and the clock's stop. The engine is charged its whole
+// budget plus a little for the last poll interval, then the lag; the
+// increment comes after the move. Returns the lowest clock seen (negative:
+// lost on time).
+float lowestClockInLaggedGame(int moveOverhead, float baseMs, int incrementMs, int lagMs, int moves) {
+    auto engine = makeEngine(1);
+    engine->searchMode = ModeClock;
+    engine->movesToGo = 0;
+    engine->moveOverhead = moveOverhead;
+    engine->increment[White] = incrementMs;
+    float clock = baseMs;
+    float lowest = clock;
+    for (int move = 0; move < moves; ++move) {
+        engine->clock[White] = clock;
+        engine->searchCount = move;
+        engine->computeTimeBudget();
+        clock -= static_cast<float>(engine->timeBudget) / 1000.0f + 5.0f + static_cast<float>(lagMs);
+        if (clock < lowest) lowest = clock;
+        clock += static_cast<float>(incrementMs);
+    }
+    return lowest;
+}
+
+// Move Overhead set to the GUI's real latency keeps the engine on the
+// board. With 0.1 s increments and 0.5 s of lag every move costs at least
+// 0.4 s whatever the engine does, so a 10 s game can last about 25 moves;
+// 20 are played. With an increment larger than the lag the game can go on
+// for ever and must.
+TEST(TimeControlTest, MoveOverheadKeepsALaggedGameOnTheClock) {
+    EXPECT_LT(lowestClockInLaggedGame(DefaultMoveOverhead, 10000.0f, 100, 500, 20), 0.0f);
+    EXPECT_GT(lowestClockInLaggedGame(1000, 10000.0f, 100, 500, 20), 0.0f);
+    EXPECT_LT(lowestClockInLaggedGame(DefaultMoveOverhead, 10000.0f, 600, 500, 150), 0.0f);
+    EXPECT_GT(lowestClockInLaggedGame(1000, 10000.0f, 600, 500, 150), 0.0f);
+}
+
+// The default overhead is the reserve the budget always kept: the same
+// budgets as without the option.
+TEST(TimeControlTest, LargerOverheadNeverPlansMore) {
+    for (float clock : {100.0f, 5000.0f, 60000.0f, 600000.0f}) {
+        for (int overhead : {0, 20, 100, 1000, 5000}) {
+            auto engine = makeEngine(1);
+            engine->searchMode = ModeClock;
+            engine->clock[White] = clock;
+            engine->increment[White] = 100;
+            engine->searchCount = 20;
+            engine->moveOverhead = DefaultMoveOverhead;
+            engine->computeTimeBudget();
+            const uint32_t atDefault = engine->timeBudget;
+            engine->moveOverhead = overhead;
+            engine->computeTimeBudget();
+            if (overhead >= DefaultMoveOverhead)
+                EXPECT_LE(engine->timeBudget, atDefault) << clock << " ms, overhead " << overhead;
+            else
+                EXPECT_GE(engine->timeBudget, atDefault) << clock << " ms, overhead " << overhead;
+        }
+    }
+}
+
 TEST(TimeControlTest, IterationLimitByMode) {
     auto engine = makeEngine(1);
     engine->depthLimit = 9;

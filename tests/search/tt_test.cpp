@@ -8,15 +8,16 @@
 
 namespace {
 
+// Hash is a ceiling: a size between two powers of two rounds down.
 TEST(TranspositionTableSizing, EntryCountForRequestedMegabytes) {
     struct Case {
         int megabytes;
         uint32_t entries;
     };
     const Case cases[] = {
-        {-5, 65536},       {0, 65536},           {1, 65536},           {2, 131072},
-        {3, 262144},       {4, 262144},          {5, 524288},          {32, 2097152},
-        {16384, 1u << 30}, {16385, 1u << 30},    {32768, 1u << 30},    {32769, 65536},
+        {-5, 65536},       {0, 65536},        {1, 65536},        {2, 131072},       {3, 131072},
+        {4, 262144},       {5, 262144},       {32, 2097152},     {33, 2097152},     {9000, 1u << 29},
+        {16383, 1u << 29}, {16384, 1u << 30}, {16385, 1u << 30}, {32768, 1u << 30}, {32769, 1u << 30},
     };
     for (const Case& c : cases) EXPECT_EQ(ttEntryCountFor(c.megabytes), c.entries) << c.megabytes << " MB";
 }
