@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "board/bits.h"
 #include "board/types.h"
@@ -87,6 +88,10 @@ inline Bitboard queenAttacks(int square, Bitboard occupancy) {
 // ---------------------------------------------------------------------------
 // Board
 // ---------------------------------------------------------------------------
+// The half-move clock stops at the largest value its byte holds instead of
+// wrapping to 0: past 100 the fifty-move rule applies whatever the count.
+constexpr int MaxHalfMoveClock = 255;
+
 struct Board {
     Key key;                            // Zobrist key of the whole position
     Key pawnKey;                        // Zobrist key of the pawns alone
@@ -102,7 +107,7 @@ struct Board {
     std::uint64_t materialSignature;    // piece counts, 4 bits per type, black low half
     std::uint8_t castlingRights;        // WhiteKingSideRight | ... | BlackQueenSideRight
     std::uint8_t epFile;                // en-passant file + 1, 0 for none
-    std::uint8_t halfMoveClock;         // plies since the last capture or pawn move
+    std::uint8_t halfMoveClock;         // plies since the last capture or pawn move, up to MaxHalfMoveClock
     std::int32_t kingSquare[2];         // king square by colour; NoSquare without a king
     std::int32_t castleKingSquare[2];   // square each king castles from
     std::int32_t castleRookSquare[2][2];  // by wing (KingSide, QueenSide), then colour
@@ -130,6 +135,9 @@ struct Board {
     // The colour of the piece on a square (only meaningful when occupied).
     int colourOn(int square) const { return (colourBB[White] & SquareBit[square]) ? White : Black; }
 };
+
+static_assert(MaxHalfMoveClock == std::numeric_limits<decltype(Board::halfMoveClock)>::max(),
+              "the clock stops where its field's range ends");
 
 // Zobrist key and pawn key computed from scratch (used by the FEN reader and
 // by the consistency check).

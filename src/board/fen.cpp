@@ -1,6 +1,7 @@
 // FEN reading and writing, and the board diagram.
 #include "board/fen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +28,38 @@ int pieceCode(char c) {
 bool atEnd(char c) { return static_cast<unsigned char>(c) < 32 && c != '\t'; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether one side's men could stand on the board after some game: at most
+// 16 of them, at most 8 pawns, none on the first or last rank, and no more
+// pieces beyond the starting set (one queen, two rooks, two bishops, two
+// knights) than pawns gone to promote them. Anything else is refused: no game
+// leads there, and with enough extra queens a side has more moves than a move
+// list holds. Kings are not required; a second king is one more man.
+bool possibleMaterial(const int codes[64], int colour) {
+    constexpr int StartCount[7] = {0, 8, 2, 2, 2, 1, 1};
+    int count[7] = {};
+    for (int square = 0; square < 64; ++square) {
+        const int code = colour == White ? codes[square] : -codes[square];
+        if (code <= 0) continue;
+        ++count[code];
+        if (code == Pawn && (rankOf(square) == 0 || rankOf(square) == 7)) return false;
+    }
+    int men = 0;
+    int promoted = 0;
+    for (int type = Pawn; type <= King; ++type) {
+        men += count[type];
+        if (type != Pawn && type != King && count[type] > StartCount[type]) promoted += count[type] - StartCount[type];
+    }
+    return men <= 16 && count[Pawn] <= 8 && promoted <= 8 - count[Pawn];
+}
+
+// A whole decimal number at p, held at `limit` however many digits follow;
+// p is moved past all of them.
+int readCount(const char*& p, int limit) {
+    int value = 0;
+    for (; isDigit(*p); ++p) value = std::min(limit, value * 10 + (*p - '0'));
+    return value;
+}
 
 // Everything read from the text before the board is touched.
 struct FenFields {
@@ -72,6 +105,7 @@ bool parseFen(const char* text, FenFields& fields) {
         }
     }
     ++p;  // the space
+    if (!possibleMaterial(fields.codes, White) || !possibleMaterial(fields.codes, Black)) return false;
 
     // 2. Side to move.
     if (*p == 'w') fields.sideToMove = White;
@@ -113,16 +147,13 @@ bool parseFen(const char* text, FenFields& fields) {
         p += 2;
     }
 
-    // 5. Half-move clock: "-" or up to two digits.
+    // 5. Half-move clock: "-" or a number, held at the largest value the
+    // board stores (any clock of 100 or more is already a fifty-move draw).
     if (*p != ' ') return true;
     ++p;
-    if (*p == '-') {
-        ++p;
-    } else if (isDigit(*p)) {
-        fields.halfMoveClock = *p++ - '0';
-        if (isDigit(*p)) fields.halfMoveClock = fields.halfMoveClock * 10 + (*p++ - '0');
-    }
-    // 6. The full-move number has no effect and is not needed.
+    if (*p == '-') ++p;
+    else fields.halfMoveClock = readCount(p, MaxHalfMoveClock);
+    // 6. The full-move number has no effect and is not read.
     return true;
 }
 

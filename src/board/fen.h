@@ -12,7 +12,11 @@ constexpr int FenBufferSize = 128;
 // makes it the board's position; chess960 is kept. The whole text is
 // validated before the board is touched: on any error the board is left as
 // it was, "Invalid FEN string : '<text>'" is logged at the error level and 0
-// is returned. Returns 1 on success.
+// is returned. Material that no game can reach is an error too: more than 16
+// men or 8 pawns a side, a pawn on the first or last rank, or more pieces
+// beyond the starting set than pawns gone (kings are not required). The
+// half-move clock is read whole and held at MaxHalfMoveClock. Returns 1 on
+// success.
 int setBoardFromFen(Board& board, const char* fen);
 
 // The Engine's form: as setBoardFromFen on the Engine's board, and on success

@@ -54,7 +54,7 @@ void makeCastle(Board& board, Move move, UndoInfo& undo) {
     const int to = moveTo(move);
     const CastleTargets target = castleTargets<Us>(move);
     saveUndo(board, move, undo);
-    ++board.halfMoveClock;
+    board.halfMoveClock = nextHalfMoveClock(board.halfMoveClock);
     Key key = board.key ^ ZobristBlackToMove;
     if (board.epFile) key ^= ZobristEnPassant[board.epFile - 1];
     board.epFile = 0;

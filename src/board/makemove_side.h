@@ -48,6 +48,11 @@ inline void saveUndo(const Board& board, Move move, UndoInfo& undo) {
     undo.halfMoveClock = board.halfMoveClock;
 }
 
+// The half-move clock one ply later, held at its largest value.
+inline std::uint8_t nextHalfMoveClock(std::uint8_t clock) {
+    return static_cast<std::uint8_t>(clock + (clock < MaxHalfMoveClock));
+}
+
 // Puts back the fields unmake takes from the record.
 inline void restoreUndo(Board& board, const UndoInfo& undo) {
     board.key = undo.key;
@@ -92,7 +97,7 @@ inline void makeMoveAs(Board& board, Move move, UndoInfo& undo) {
     saveUndo(board, move, undo);
 
     // 2. Fifty-move counter.
-    board.halfMoveClock = (piece == Pawn || captured) ? 0 : board.halfMoveClock + 1;
+    board.halfMoveClock = (piece == Pawn || captured) ? 0 : nextHalfMoveClock(board.halfMoveClock);
 
     // 3. The key is collected in a local and written once: side to move, the
     // mover leaving from, the old en-passant file going out.

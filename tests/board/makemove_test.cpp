@@ -247,3 +247,30 @@ TEST_F(BoardTest, LegalMoveCounts) {
         EXPECT_EQ(countLegalMoves(board), c.count) << c.fen;
     }
 }
+
+// A reversible move one ply past the clock's largest value keeps it there
+// (wrapping to 0 would hide a long-passed fifty-move limit); unmake restores it.
+TEST_F(BoardTest, HalfMoveClockStopsAtItsLargestValue) {
+    const struct {
+        const char* move;
+        int before;
+        int after;
+    } cases[] = {
+        {"a1a2", MaxHalfMoveClock - 1, MaxHalfMoveClock},
+        {"a1a2", MaxHalfMoveClock, MaxHalfMoveClock},
+        {"e1h1", MaxHalfMoveClock, MaxHalfMoveClock},  // castling
+        {"a1a8", MaxHalfMoveClock, 0},                 // a capture starts again
+    };
+    for (const auto& c : cases) {
+        Board board = fromFen("r3k3/8/8/8/8/8/8/R3K2R w K - 0 1");
+        board.halfMoveClock = static_cast<std::uint8_t>(c.before);
+        const Board before = board;
+        const Move move = findMove(board, c.move);
+        ASSERT_NE(move, NullMove) << c.move;
+        UndoInfo undo;
+        makeMove(board, move, undo);
+        EXPECT_EQ(board.halfMoveClock, c.after) << c.move;
+        unmakeMove(board, move, undo);
+        EXPECT_TRUE(board == before) << c.move;
+    }
+}

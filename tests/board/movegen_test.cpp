@@ -1,6 +1,7 @@
 // Pseudo-legal move generation: emission order, promotions, castling,
 // evasions.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,46 @@ std::vector<std::string> texts(const Board& board, Generator generate, int chess
 
 bool contains(const std::vector<std::string>& list, const std::string& text) {
     return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+// A board with the men of a diagram (rank 8 first, FEN letters, '.' for an
+// empty square) put on directly, without the FEN reader's limits.
+Board placed(const std::vector<std::string>& rows, int sideToMove) {
+    Board board;
+    for (int row = 0; row < 8; ++row) {
+        for (int file = 0; file < 8; ++file) {
+            const char c = rows[row][file];
+            const char* letters = "PNBRQKpnbrqk";
+            const char* found = std::strchr(letters, c);
+            if (c == '.' || found == nullptr) continue;
+            const int index = static_cast<int>(found - letters);
+            const int colour = index < 6 ? White : Black;
+            const int type = index % 6 + 1;
+            const int square = makeSquare(file, 7 - row);
+            board.pieceBB[colour][type] |= SquareBit[square];
+            board.colourBB[colour] |= SquareBit[square];
+            board.occupied |= SquareBit[square];
+            board.squareType[square] = static_cast<std::uint8_t>(type);
+            if (type == King) board.kingSquare[colour] = square;
+        }
+    }
+    board.sideToMove = sideToMove;
+    board.opponent = flipColor(sideToMove);
+    return board;
+}
+
+// The worst a caller could hand over: white knights, bishops, rooks and queens
+// on every square and pawns on every square of ranks 2 to 7, all seeing an
+// empty board, black men everywhere to capture, and the white king on e1 in
+// check from a rook on e8, so that every square between them is a block.
+Board crowdedBoard() {
+    Board board = placed({"....r..k", "........", "........", "........", "........", "........", "........",
+                          "....K..."},
+                         White);
+    for (int type = Knight; type <= Queen; ++type) board.pieceBB[White][type] = ~0ull;
+    board.pieceBB[White][Pawn] = 0x00ffffffffffff00ull;
+    board.colourBB[Black] = ~SquareBit[E1];
+    return board;
 }
 
 }  // namespace
@@ -154,5 +195,43 @@ TEST_F(BoardTest, BrokenPositionsStayMemorySafe) {
             unmakeMove(board, entries[i].move, undo);
             EXPECT_TRUE(board == before) << fen;
         }
+    }
+}
+
+// More moves than a list holds, on boards built directly (the FEN reader
+// refuses them): every generator fills the list to MaxMoves and stops there,
+// writing nothing behind it. Debug builds assert instead.
+TEST_F(BoardTest, OverFullBoardsNeverWritePastTheList) {
+    // The queens of a FEN that once overran divide's lists.
+    const Board queens = placed({"QQQQQQQk", "Q......Q", "Q......Q", "Q......Q", "Q......Q", "Q.Q....Q", "Q..QQ..Q",
+                                 "KQ....QQ"},
+                                White);
+    const Board crowded = crowdedBoard();
+    ASSERT_TRUE(isInCheck(crowded));
+    const Generator allMoves = [](const Board& board, MoveEntry* entries) {
+        return generateMoves(board, entries, isInCheck(board));
+    };
+    const struct {
+        const char* what;
+        const Board* board;
+        Generator generate;
+    } cases[] = {
+        {"queens: all moves", &queens, allMoves},  {"queens: quiets", &queens, generateQuiets},
+        {"crowded: captures", &crowded, generateCaptures}, {"crowded: quiets", &crowded, generateQuiets},
+        {"crowded: evasions", &crowded, generateEvasions}, {"crowded: all moves", &crowded, allMoves},
+    };
+    constexpr Move Untouched = 0xfffffffful;
+    for (const auto& c : cases) {
+        // Room for any number of moves these boards give, so that an overrun
+        // shows as a count and spoilt guard entries rather than a crash.
+        std::vector<MoveEntry> entries(MaxMoves + 8192, MoveEntry{Untouched, 0});
+        // A debug build runs the generator in a child process that must die,
+        // which leaves count and the entries here as they were.
+        int count = MaxMoves;
+        EXPECT_DEBUG_DEATH(count = c.generate(*c.board, entries.data()), "move list full") << c.what;
+        EXPECT_EQ(count, MaxMoves) << c.what;
+        EXPECT_TRUE(std::all_of(entries.begin() + MaxMoves, entries.end(),
+                                [=](const MoveEntry& entry) { return entry.move == Untouched; }))
+            << c.what;
     }
 }

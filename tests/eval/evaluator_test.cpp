@@ -151,7 +151,7 @@ TEST_F(EvaluatorTest, KnightOutpostNeedsPawnSupportAndNoEnemyPawnAttack) {
 }
 
 TEST_F(EvaluatorTest, PhaseAboveTwentyFourIsNotClamped) {
-    const EvalTrace t = trace("rnbqkbnr/pppppppp/8/8/8/3QQ3/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    const EvalTrace t = trace("rnbqkbnr/pppppppp/8/8/8/3QQ3/PPP2PPP/RNBQKBNR w KQkq - 0 1");
     EXPECT_EQ(t.phase, 32);
     EXPECT_EQ(t.score, (t.mg * 32 + t.eg * (24 - 32)) / 24);
 }

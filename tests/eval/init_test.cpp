@@ -16,7 +16,7 @@ TEST(InitTables, AllocatesTablesAndLinksTheEngine) {
     initTables(*engine, 3);
     EXPECT_EQ(engine->hashMegabytes, 3);
     EXPECT_EQ(engine->keyHistoryCount, 0);
-    EXPECT_EQ(engine->tt.entryCount, 262144u);
+    EXPECT_EQ(engine->tt.entryCount, 131072u);  // 3 MB rounds down to 2 MB
     EXPECT_EQ(engine->pawnHash.entryCount, 65536u);
     EXPECT_TRUE(engine->pawnHash.hasStorage());
     EXPECT_EQ(engine->evaluator.pawnTable, &engine->pawnHash);
