@@ -189,9 +189,9 @@ int UciProtocol::handleGo(const char* line) {
     EngineSettings& s = *settings;
     releaseHeldResult();
     if (positionLost) {
-        // The GUI's last position never arrived: searching the one before
-        // could answer for the wrong side.
-        sendLine("info string error: the last position command was too long to read; no search");
+        // The GUI's last position was not read whole: searching what the
+        // board holds could answer for another position or the wrong side.
+        sendLine("info string error: the last position command could not be read whole; no search");
         sendLine("bestmove 0000");
         return 1;
     }
@@ -315,7 +315,8 @@ void UciProtocol::handlePosition(const char* line) {
         e.lastMove = NullMove;
         e.board.setStartPosition();
         positionLost = false;
-        if (startsWith(text, "startpos moves ")) applyMoveList(e, text + std::strlen("startpos moves "));
+        if (startsWith(text, "startpos moves "))
+            positionLost = !applyMoveList(e, text + std::strlen("startpos moves "));
         return;
     }
     if (!startsWith(text, "fen ")) return;
@@ -328,10 +329,14 @@ void UciProtocol::handlePosition(const char* line) {
     std::memcpy(fen, fenStart, fenLength);
     fen[fenLength] = '\0';
 
-    // A rejected FEN leaves the previous position and plays none of the moves.
-    if (!setPositionFromFen(e, fen)) return;
-    positionLost = false;
-    if (moves != nullptr) applyMoveList(e, moves + std::strlen("moves "));
+    // A rejected FEN leaves the previous position and plays none of the
+    // moves; either way the board is not the GUI's position, so no search
+    // runs on it until a position is read whole.
+    if (!setPositionFromFen(e, fen)) {
+        positionLost = true;
+        return;
+    }
+    positionLost = moves != nullptr && !applyMoveList(e, moves + std::strlen("moves "));
 }
 
 // ponderhit: the ponder search becomes a normal timed search from now on.

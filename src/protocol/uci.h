@@ -62,8 +62,9 @@ private:
     static constexpr int DeferredCapacity = 8;
     static constexpr size_t DeferredBytes = 2 * static_cast<size_t>(InputLineLimit);
     LineQueue deferred;
-    // A position command was dropped (too long, or no room while a search
-    // ran): go answers "bestmove 0000" until a position is read.
+    // The last position command was not applied whole (too long, no room
+    // while a search ran, a rejected FEN or an illegal move): go answers
+    // "bestmove 0000" until a position is read.
     bool positionLost = false;
     // UCI_LimitStrength: the Elo target applies only while it is on.
     int limitStrength = 0;

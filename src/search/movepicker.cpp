@@ -127,8 +127,10 @@ Move MovePicker::nextMove(Engine& engine) {
             break;
 
         case Stage::GenerateQuiets: {
+            // Quiets fill the room between the captures and the losing
+            // captures parked at the top of the list, and never more.
             MoveEntry* first = moves.moves + moves.count;
-            const int count = generateQuiets(board, first);
+            const int count = generateQuiets(board, first, static_cast<int>(badCursor) + 1 - moves.count);
             const int colour = board.sideToMove;
             for (int i = 0; i < count; ++i) {
                 const Move move = first[i].move;

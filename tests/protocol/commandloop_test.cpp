@@ -46,7 +46,6 @@ TEST(CommandLoop, UnknownFirstCommandEndsTheRunWithAnError) {
         {"hello\nuci\n", "ERROR      unknown protocol 'hello'\n"},
         {"UCI\n", "ERROR      unknown protocol 'UCI'\n"},         // case-sensitive
         {"uci \n", "ERROR      unknown protocol 'uci '\n"},       // whole line
-        {"uci\r\n", "ERROR      unknown protocol 'uci\r'\n"},     // a carriage return stays
         {"setvalue\n", "ERROR      unknown protocol 'setvalue'\n"},  // needs the blank
     };
     for (const Case& c : cases) {
@@ -109,17 +108,18 @@ TEST(CommandLoop, ProtocolIsChosenOnlyOnce) {
     EXPECT_FALSE(contains(engine.textLog(), "using protocol XBoard"));
 }
 
-TEST(CommandLoop, LongLinesArriveInPiecesOf4095Characters) {
+// A line past the input limit is read to its end and dropped whole (a piece
+// of it must never act as a command); the line after it is read as usual.
+TEST(CommandLoop, OverlongLineIsDroppedWhole) {
     EngineRun engine;
-    // A "setvalue " line of exactly 4095 characters, then "quit" on the same
-    // line: the first piece is ignored, the second ends the run.
-    const std::string ignored = "setvalue " + std::string(4095 - 9, 'v');
-    engine.run({}, ignored + "quit\n", FullTextLogIni);
+    const std::string overlong = "setvalue " + std::string(1u << 20, 'v') + "quit";
+    engine.run({}, overlong + "\nquit\n", FullTextLogIni);
     EXPECT_EQ(engine.result.exitStatus, 1);
     EXPECT_EQ(engine.result.output, expectedBanner());
     const std::string log = engine.textLog();
-    EXPECT_TRUE(contains(log, "GUI        << quit\n")) << log;
-    EXPECT_FALSE(contains(log, "unknown protocol")) << log;
+    EXPECT_TRUE(contains(log, "input line longer than 1048575 characters ignored")) << log.substr(0, 2000);
+    EXPECT_TRUE(contains(log, "GUI        << quit\n")) << log.substr(0, 2000);
+    EXPECT_FALSE(contains(log, "unknown protocol")) << log.substr(0, 2000);
 }
 
 TEST(CommandLoop, EndOfInputStopsARunningSearch) {

@@ -372,6 +372,26 @@ TEST(UciTranscript, MoveAndFenErrors) {
     for (const std::string& line : game.session.transcript()) EXPECT_FALSE(contains(line, "Illegal move: e2e4"));
 }
 
+// After a position the engine could not take whole, a search would answer
+// for another position (maybe for the other side): go answers the null
+// move instead, until a position is read whole.
+TEST(UciTranscript, GoAfterAFailedPositionSearchesNothing) {
+    const char* const failed[] = {
+        "position startpos moves e2e4 e7e5 g1g5",
+        "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNZ w KQkq - 0 1",
+        "position fen QQQQQQQk/Q6Q/Q6Q/Q6Q/Q6Q/Q1Q4Q/Q2QQ2Q/KQ4QQ w - - 0 1",
+        "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e2 e8e7 e2e4",
+    };
+    UciGame game;
+    ASSERT_TRUE(game.ready);
+    for (const char* position : failed) {
+        game.session.send(position);
+        EXPECT_EQ(game.search("go depth 3"), "bestmove 0000") << position;
+        game.session.send("position startpos moves e2e4");
+        EXPECT_NE(game.search("go depth 3"), "bestmove 0000") << position;
+    }
+}
+
 // A long game's move list is read whole (GUIs send every move on one
 // line); a line past the input limit is dropped whole, the GUI is told, and
 // go does not search the stale position it would leave behind.
