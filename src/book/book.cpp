@@ -2,10 +2,15 @@
 // weighted probe.
 #include "book/book.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -67,7 +72,10 @@ public:
             position = 0;
             end = tail;
             std::size_t got = std::fread(buffer + end, 1, sizeof buffer - end, file);
-            if (got == 0) return false;
+            if (got == 0) {
+                if (std::ferror(file)) errorNumber = errno != 0 ? errno : EIO;
+                return false;
+            }
             end += got;
         }
         std::memcpy(out, buffer + position, n);
@@ -76,6 +84,9 @@ public:
         return true;
     }
     std::size_t remainingHint() const { return sizeHint > consumed ? sizeHint - consumed : 0; }
+    // Set (to the errno value) when a read ended in an error of the system
+    // rather than at the end of the file.
+    int errorNumber = 0;
 
 private:
     std::FILE* file;
@@ -137,6 +148,117 @@ std::size_t encodeEntry(const BookEntry& entry, std::uint8_t* out) {
 
 constexpr std::size_t MaxEntryRecordSize = BookEntryHeaderSize + BookMaxMoves * BookMoveRecordSize;
 
+// The umask of the process, which decides the mode of a newly created file.
+mode_t currentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+std::string withCause(const char* what, int errorNumber) {
+    return std::string(what) + " (" + std::strerror(errorNumber) + ")";
+}
+
+// A file written in place of another: the data goes to a temporary file in
+// the same directory, and only a complete, flushed and synced temporary is
+// renamed over the target, so a failure at any step (a full disk, a missing
+// directory) leaves the old file as it was. An unfinished replacement is
+// removed when the object goes.
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    ~ReplacementFile() { abandon(); }
+
+    // Starts the file that will become fileName; false with the reason.
+    bool open(const char* fileName, std::string& error) {
+        struct stat info;
+        const bool exists = stat(fileName, &info) == 0;
+        if (exists && S_ISDIR(info.st_mode)) {
+            error = "it is a directory";
+            return false;
+        }
+        if (exists && !S_ISREG(info.st_mode)) {
+            // A device or a FIFO holds no book to keep, and a rename would
+            // replace the special file itself: write to it directly.
+            file = std::fopen(fileName, "wb");
+            if (file == nullptr) error = withCause("cannot open it", errno);
+            return file != nullptr;
+        }
+        target = fileName;
+        if (exists) {
+            // Through a symbolic link the file it names is replaced, as a
+            // write in place would; the link stays.
+            if (char* resolved = realpath(fileName, nullptr)) {
+                target = resolved;
+                std::free(resolved);
+            }
+        }
+        temporary = target + ".tmp-XXXXXX";
+        const int fd = mkstemp(temporary.data());
+        if (fd < 0) {
+            error = withCause("cannot create a temporary file beside it", errno);
+            temporary.clear();
+            return false;
+        }
+        // mkstemp makes the file private; give it the mode of the book it
+        // replaces, or the mode a newly created file gets. A failure here
+        // only leaves the book private.
+        const mode_t mode = exists ? (info.st_mode & 07777) : (0666 & ~currentUmask());
+        (void)fchmod(fd, mode);
+        file = fdopen(fd, "wb");
+        if (file == nullptr) {
+            error = withCause("cannot open the temporary file", errno);
+            close(fd);
+            abandon();
+            return false;
+        }
+        return true;
+    }
+
+    // Appends bytes; the first failure is kept for commit to report.
+    void write(const void* data, std::size_t size) {
+        if (writeError != 0 || size == 0) return;
+        if (std::fwrite(data, 1, size, file) != size) writeError = errno != 0 ? errno : EIO;
+    }
+
+    // Flushes, syncs and closes the file and puts it in place of the
+    // target; false with the reason (the target is then untouched).
+    bool commit(std::string& error) {
+        if (writeError == 0 && std::fflush(file) != 0) writeError = errno;
+        if (writeError == 0 && !temporary.empty() && fsync(fileno(file)) != 0) writeError = errno;
+        const int closed = std::fclose(file);
+        file = nullptr;
+        if (writeError == 0 && closed != 0) writeError = errno;
+        if (writeError != 0) {
+            error = withCause("cannot write it", writeError);
+            abandon();
+            return false;
+        }
+        if (!temporary.empty() && std::rename(temporary.c_str(), target.c_str()) != 0) {
+            error = withCause("cannot put the new file in its place", errno);
+            abandon();
+            return false;
+        }
+        temporary.clear();
+        return true;
+    }
+
+private:
+    void abandon() {
+        if (file != nullptr) std::fclose(file);
+        file = nullptr;
+        if (!temporary.empty()) unlink(temporary.c_str());
+        temporary.clear();
+    }
+
+    std::FILE* file = nullptr;
+    std::string target;     // the name the finished file takes
+    std::string temporary;  // empty when writing straight to a special file
+    int writeError = 0;
+};
+
 void encodeHeader(std::size_t entryCount, std::uint8_t* out) {
     std::memcpy(out, BookMagic, 4);
     writeU32(out + 4, BookFormatWord);
@@ -191,17 +313,45 @@ int OpeningBook::load(Engine& engine, const char* fileName) {
     return readFile(fileName);
 }
 
+void OpeningBook::setStatus(BookLoadStatus newStatus, const char* cause) {
+    status = newStatus;
+    switch (newStatus) {
+    case BookLoadStatus::Loaded: statusText = "book file loaded"; break;
+    case BookLoadStatus::NotFound: statusText = "book file not found"; break;
+    case BookLoadStatus::CannotOpen: statusText = "book file cannot be opened"; break;
+    case BookLoadStatus::NotABook: statusText = "book file is not a Vexlor book (bad magic number)"; break;
+    case BookLoadStatus::Truncated: statusText = "book file is truncated, only its complete part is used"; break;
+    case BookLoadStatus::ReadError: statusText = "book file cannot be read"; break;
+    }
+    if (cause != nullptr) {
+        statusText += " (";
+        statusText += cause;
+        statusText += ")";
+    }
+}
+
 int OpeningBook::readFile(const char* fileName) {
     clear();
     std::FILE* file = std::fopen(fileName, "rb");
     if (file == nullptr) {
-        logger.logWrite(LogError, "Opening book file not found : %s", fileName);
+        // A missing file keeps its old message; any other cause is named, so
+        // that a file the user can see is not reported as missing.
+        const int cause = errno;
+        if (cause == ENOENT || cause == ENOTDIR) {
+            setStatus(BookLoadStatus::NotFound);
+            logger.logWrite(LogError, "Opening book file not found : %s", fileName);
+        } else {
+            setStatus(BookLoadStatus::CannotOpen, std::strerror(cause));
+            logger.logWrite(LogError, "Opening book file cannot be opened (%s) : %s", std::strerror(cause), fileName);
+        }
         return 0;
     }
     ReadResult result;
+    int readError = 0;
     {
         auto source = std::make_unique<FileSource>(file);
         result = readBook(*this, *source);
+        readError = source->errorNumber;
     }
     std::fclose(file);
     // Probing searches by bisection; the insertion index is not needed until
@@ -209,11 +359,19 @@ int OpeningBook::readFile(const char* fileName) {
     index = {};
     indexValid = false;
 
+    if (readError != 0) {
+        clear();
+        setStatus(BookLoadStatus::ReadError, std::strerror(readError));
+        logger.logWrite(LogError, "Opening book file cannot be read (%s) : %s", std::strerror(readError), fileName);
+        return 0;
+    }
     if (result == ReadResult::BadMagic) {
         clear();
+        setStatus(BookLoadStatus::NotABook);
         logger.logWrite(LogError, "Bad opening book format : %s", fileName);
         return 0;
     }
+    setStatus(result == ReadResult::Truncated ? BookLoadStatus::Truncated : BookLoadStatus::Loaded);
     if (result == ReadResult::Truncated)
         logger.logWrite(LogWarning, "Opening book file shorter than its counts, %zu positions kept : %s",
                         entries.size(), fileName);
@@ -234,8 +392,10 @@ int OpeningBook::fromBytes(const std::uint8_t* data, std::size_t size, bool& tru
     truncated = result == ReadResult::Truncated;
     if (result == ReadResult::BadMagic) {
         clear();
+        setStatus(BookLoadStatus::NotABook);
         return 0;
     }
+    setStatus(truncated ? BookLoadStatus::Truncated : BookLoadStatus::Loaded);
     return 1;
 }
 
@@ -310,24 +470,27 @@ std::vector<std::uint8_t> OpeningBook::toBytes() const {
     return bytes;
 }
 
-int OpeningBook::writeFile(const char* fileName) const {
-    std::FILE* file = std::fopen(fileName, "wb");
-    if (file == nullptr) return 0;
+int OpeningBook::writeFile(const char* fileName, std::string& error) const {
+    ReplacementFile file;
+    if (!file.open(fileName, error)) return 0;
     std::vector<std::uint8_t> block;
     block.reserve(1 << 16);
     std::uint8_t record[MaxEntryRecordSize];
     encodeHeader(entries.size(), record);
     block.insert(block.end(), record, record + BookHeaderSize);
-    bool ok = true;
     for (const BookEntry& entry : entries) {
         std::size_t used = encodeEntry(entry, record);
         block.insert(block.end(), record, record + used);
         if (block.size() >= (1 << 16) - MaxEntryRecordSize) {
-            ok = ok && std::fwrite(block.data(), 1, block.size(), file) == block.size();
+            file.write(block.data(), block.size());
             block.clear();
         }
     }
-    ok = ok && std::fwrite(block.data(), 1, block.size(), file) == block.size();
-    ok = (std::fclose(file) == 0) && ok;
-    return ok ? 1 : 0;
+    file.write(block.data(), block.size());
+    return file.commit(error) ? 1 : 0;
+}
+
+int OpeningBook::writeFile(const char* fileName) const {
+    std::string error;
+    return writeFile(fileName, error);
 }

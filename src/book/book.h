@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,16 @@ inline constexpr int BookDepthAfterLoad = 20;           // plies the book plays
 inline constexpr int BookHeaderSize = 12;               // magic, format word, N
 inline constexpr int BookEntryHeaderSize = 12;          // key, M
 inline constexpr int BookMoveRecordSize = 10;
+
+// How the last load of a book file (load, readFile or fromBytes) ended.
+enum class BookLoadStatus {
+    Loaded,      // the whole file was read
+    NotFound,    // there is no file of that name
+    CannotOpen,  // the file is there but could not be opened (permissions...)
+    NotABook,    // it does not begin with the magic "BOOK": not a Vexlor book
+    Truncated,   // shorter than its counts: the complete records were kept
+    ReadError,   // reading failed (a directory, an input/output error)
+};
 
 struct BookMove {
     std::uint32_t move = 0;           // the Move word
@@ -48,8 +59,18 @@ public:
 
     // Sets engine.useBook to 1 and engine.bookDepth to 20, reseeds the
     // random generator from the time, empties the book and reads the file.
-    // Returns 1 when the file was read, 0 when it is missing or not a book.
+    // Returns 1 when the file was read (also when it was truncated: the
+    // complete records are kept), 0 when it is missing, cannot be read or is
+    // not a book; loadStatus() tells which, and the reason is logged.
     int load(Engine& engine, const char* fileName);
+
+    // The outcome of the last load, readFile or fromBytes (Loaded before any).
+    BookLoadStatus loadStatus() const { return status; }
+    // That outcome as one line for the user, without the file name, e.g.
+    // "book file not found" or "book file is not a Vexlor book (bad magic
+    // number)"; a failure of the system names its cause, e.g. "book file
+    // cannot be read (Is a directory)".
+    const char* loadStatusText() const { return statusText.c_str(); }
 
     // The book move for the Engine's board, 0 for none: only while useBook
     // is set and gameRecordCount < bookDepth.
@@ -65,9 +86,9 @@ public:
     // ---- Parts of load and probe that need no Engine ----
 
     // Empties the book and reads the file (the reseeding and Engine fields
-    // are load's). Returns 1 when read, 0 when missing or not a book. A
-    // file shorter than its counts keeps the complete records before the
-    // end of the data.
+    // are load's). Returns 1 when read, 0 when missing, unreadable or not a
+    // book (loadStatus() tells which). A file shorter than its counts keeps
+    // the complete records before the end of the data.
     int readFile(const char* fileName);
 
     // Weighted choice among the moves stored for this key (binary search;
@@ -83,7 +104,14 @@ public:
     void sortForWriting();
 
     // Writes the book in the order it is in (call sortForWriting first).
-    // Returns 1 when the whole file was written, 0 otherwise (nothing logged).
+    // An existing book is replaced only by a complete new one: the book goes
+    // to a temporary file beside it, which is flushed, synced and renamed
+    // over the old file after every write succeeded; on any failure the
+    // temporary is removed and the old file stays as it was. A target that
+    // exists and is no regular file (a device, a FIFO) is written directly.
+    // Returns 1 when the whole file was written, 0 otherwise with the reason
+    // in `error` (nothing logged).
+    int writeFile(const char* fileName, std::string& error) const;
     int writeFile(const char* fileName) const;
 
     // Serialised form, as writeFile stores it.
@@ -104,6 +132,7 @@ public:
 private:
     std::uint64_t nextRandom();
     void rebuildIndex();
+    void setStatus(BookLoadStatus newStatus, const char* cause = nullptr);
 
     std::vector<BookEntry> entries;
     // Key to entry index, so that insertion does not scan the array. It is
@@ -112,4 +141,6 @@ private:
     std::unordered_map<std::uint64_t, std::uint32_t> index;
     bool indexValid = true;
     std::uint64_t randomState = 0x9E3779B97F4A7C15ull;
+    BookLoadStatus status = BookLoadStatus::Loaded;
+    std::string statusText = "book file loaded";
 };

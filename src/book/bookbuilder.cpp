@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "board/makemove.h"
@@ -106,12 +107,19 @@ int buildBookOnBoard(Board& board, const char* pgnFileName, const char* bookFile
         return 0;
     }
 
-    // 1. Count the lines of every game that reaches the depth.
+    // 1. Count the lines of every game that reaches the depth. A PGN file
+    // that cannot be read whole gives no book, so an existing one stays.
     LineTable table;
     PgnReader reader(depth, [&table](const PgnGame& game) { table.addGame(game); });
-    if (!readPgnFile(pgnFileName, reader)) {
-        logger.logWrite(LogError, "PGN file not found : %s", pgnFileName);
+    std::string error;
+    if (!readPgnFile(pgnFileName, reader, error)) {
+        logger.logWrite(LogError, "PGN file cannot be read : %s (%s)", pgnFileName, error.c_str());
+        std::fprintf(stderr, "Cannot read PGN file %s (%s), no book written\n", pgnFileName, error.c_str());
         return 0;
+    }
+    if (reader.skippedGames() > 0) {
+        logger.logWrite(LogWarning, "PGN file %s : %d damaged games skipped", pgnFileName, reader.skippedGames());
+        std::fprintf(stderr, "PGN file %s : %d damaged games skipped\n", pgnFileName, reader.skippedGames());
     }
 
     // 2. Replay the lines played often enough into positions and moves.
@@ -122,14 +130,18 @@ int buildBookOnBoard(Board& board, const char* pgnFileName, const char* bookFile
         replay->fill(board, book);
     }
 
-    // 3. Write the book in file order.
+    // 3. Write the book in file order; an old book is replaced only by a
+    // complete new one.
     book.sortForWriting();
-    if (!book.writeFile(bookFileName))
-        logger.logWrite(LogError, "Error saving opening book : %s", bookFileName);
-    else
-        logger.logInfo("Opening book %s written: %zu positions from %zu lines", bookFileName, book.size(),
-                       table.size());
     board.setStartPosition();
+    if (!book.writeFile(bookFileName, error)) {
+        logger.logWrite(LogError, "Error saving opening book : %s (%s)", bookFileName, error.c_str());
+        std::fprintf(stderr, "Error saving opening book %s : %s, an existing book is left as it was\n",
+                     bookFileName, error.c_str());
+        return 0;
+    }
+    logger.logInfo("Opening book %s written: %zu positions from %zu lines", bookFileName, book.size(),
+                   table.size());
     return 1;
 }
 

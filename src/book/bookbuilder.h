@@ -12,8 +12,11 @@ inline constexpr int BookBuildMaxDepth = 32;
 // The "-buildbook" mode: builds bookFileName from the first depth plies of
 // the games in pgnFileName, keeping lines played in at least count games.
 // Works on the Engine's board and leaves the Engine reset for a new game.
-// Returns 1 when the PGN file was read (whether or not the book could be
-// written), 0 when it could not be opened or depth is outside 1..32.
+// Returns 1 when the book was written whole; 0 when depth is outside 1..32,
+// the PGN file cannot be opened or read, or the book cannot be written. A
+// failure is logged and said on standard error, and leaves an existing book
+// file as it was. Damaged games the PGN reader skipped are counted in the
+// log and on standard error.
 int buildBook(Engine& engine, const char* pgnFileName, const char* bookFileName, int depth, int count);
 
 // The same on a bare board (set to the start position for every line and

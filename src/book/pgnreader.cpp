@@ -1,9 +1,11 @@
 // PGN state machine for book building.
 #include "book/pgnreader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,13 +24,27 @@ bool textEquals(const char* text, int length, const char* expected) {
 // white space, and inside a token it would glue two moves together.
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+bool isWhiteSpace(char c) { return isBlank(c) || c == '\r' || c == '\n'; }
+
 }  // namespace
 
 PgnReader::PgnReader(int depth, GameHandler handler) : depth(depth), handler(std::move(handler)) {}
 
-void PgnReader::readLine(const char* text) {
+void PgnReader::readLine(const char* text) { readLine(text, std::strlen(text)); }
+
+void PgnReader::readLine(const char* text, std::size_t length) {
     tokenLength = 0;
-    std::size_t length = std::strlen(text);
+    if (atLineStart) {
+        previousLineBlank = lineBlank;
+        lineBlank = true;
+        // A game still open in its move text, a comment or a variation when
+        // the next game begins is damaged: drop it and read the new game.
+        if (startsNextGame(text, length)) dropGame(State::Idle);
+    }
+    atLineStart = length > 0 && text[length - 1] == '\n';
+    for (std::size_t i = 0; i < length && lineBlank; ++i)
+        if (!isWhiteSpace(text[i])) lineBlank = false;
+
     std::size_t start = 0;
     if (state == State::Skip) {
         // The rest of a counted game is skipped up to the next tag section.
@@ -39,6 +55,30 @@ void PgnReader::readLine(const char* text) {
     for (std::size_t i = start; i < length; ++i) processChar(text[i]);
 }
 
+// The line begins the next game while the current one is not finished: it
+// begins with an "[Event" tag pair, or with any tag after a blank line.
+bool PgnReader::startsNextGame(const char* text, std::size_t length) const {
+    if (state != State::Moves && state != State::Comment && state != State::Variation && state != State::Resync)
+        return false;
+    if (length == 0 || text[0] != '[') return false;
+    if (previousLineBlank) return true;
+    return length > 6 && std::memcmp(text, "[Event", 6) == 0 && (isBlank(text[6]) || text[6] == '"');
+}
+
+// Forgets the game being read (counted as skipped when one had begun) and
+// goes on in state `next`.
+void PgnReader::dropGame(State next) {
+    if (gameOpen) ++skipped;
+    game = PgnGame{};
+    plies = 0;
+    moveState = MoveState::Number;
+    blackMoveNext = false;
+    tokenLength = 0;
+    nesting = 0;
+    gameOpen = false;
+    state = next;
+}
+
 void PgnReader::enterNested(State nested) {
     savedState = state;
     savedMoveState = moveState;
@@ -47,6 +87,7 @@ void PgnReader::enterNested(State nested) {
 }
 
 void PgnReader::beginTag() {
+    gameOpen = true;
     state = State::Tag;
     tagPart = TagPart::Name;
     tagNameLength = 0;
@@ -98,8 +139,17 @@ void PgnReader::tagChar(char c) {
 }
 
 void PgnReader::processChar(char c) {
+    // A NUL byte has no place in PGN text: the game it stands in is damaged
+    // and passed over up to the next game. Outside a game it is ignored, as
+    // every other stray character there is.
+    if (c == '\0') {
+        if (state == State::Skip || state == State::Resync || (state == State::Idle && !gameOpen)) return;
+        dropGame(State::Resync);
+        return;
+    }
     switch (state) {
     case State::Skip:
+    case State::Resync:
         return;
     case State::Tag:
         tagChar(c);
@@ -125,6 +175,7 @@ void PgnReader::processChar(char c) {
             enterNested(State::Variation);
         } else if (c >= '1' && c <= '9') {
             if (tokenLength < PgnReadSize - 1) token[tokenLength++] = c;
+            gameOpen = true;
             state = State::Moves;
             moveState = MoveState::Number;
         }
@@ -199,17 +250,57 @@ void PgnReader::endGame(bool byResult) {
     moveState = MoveState::Number;
     blackMoveNext = false;
     tokenLength = 0;
+    gameOpen = false;
     state = byResult ? State::Idle : State::Skip;
 }
 
-int readPgnFile(const char* fileName, PgnReader& reader) {
+int readPgnFile(const char* fileName, PgnReader& reader, std::string& error) {
     std::FILE* file = std::fopen(fileName, "rb");
-    if (file == nullptr) return 0;
-    char line[PgnReadSize];
-    while (std::fgets(line, sizeof line, file) != nullptr) {
-        if (line[0] == '\0') continue;
-        reader.readLine(line);
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        return 0;
+    }
+    // Blocks of the file; the unread rest of one moves to the front before
+    // the next is read behind it. Reads end at a line feed or after
+    // PgnReadSize - 1 bytes, as fgets would cut them, but keep NUL bytes.
+    constexpr std::size_t MaxRead = PgnReadSize - 1;
+    std::vector<char> buffer(std::size_t{1} << 16);
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool atEnd = false;
+    while (true) {
+        const std::size_t limit = end - begin < MaxRead ? end : begin + MaxRead;
+        const void* lineFeed = std::memchr(buffer.data() + begin, '\n', limit - begin);
+        std::size_t readEnd = 0;
+        if (lineFeed != nullptr)
+            readEnd = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffer.data()) + 1;
+        else if (limit - begin == MaxRead || (atEnd && begin < end))
+            readEnd = limit;
+        if (readEnd != 0) {
+            reader.readLine(buffer.data() + begin, readEnd - begin);
+            begin = readEnd;
+            continue;
+        }
+        if (atEnd) break;
+        std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+        end -= begin;
+        begin = 0;
+        const std::size_t got = std::fread(buffer.data() + end, 1, buffer.size() - end, file);
+        end += got;
+        if (got == 0) {
+            if (std::ferror(file)) {
+                error = std::strerror(errno != 0 ? errno : EIO);
+                std::fclose(file);
+                return 0;
+            }
+            atEnd = true;
+        }
     }
     std::fclose(file);
     return 1;
+}
+
+int readPgnFile(const char* fileName, PgnReader& reader) {
+    std::string error;
+    return readPgnFile(fileName, reader, error);
 }

@@ -2,10 +2,18 @@
 // machine that collects the first moves of every game as text, with the
 // game's result from its "Result" tag, and hands each game that reaches the
 // requested depth to a handler.
+//
+// A damaged game does not take the following games with it: a game holding
+// a NUL byte, an unclosed comment or variation, or move text that runs into
+// the next game's tags without a result, is dropped when the next game
+// starts (a line beginning with an "[Event" tag pair, or any tag line after
+// a blank line), and reading goes on from there. skippedGames() counts them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // Longest game prefix the reader keeps (plies) and move text kept per ply.
 inline constexpr int PgnMaxMoves = 32;
@@ -28,12 +36,19 @@ public:
     // depth: plies a game needs to count, 1..PgnMaxMoves.
     PgnReader(int depth, GameHandler handler);
 
-    // Runs one read (a line, or a piece of a long line) through the state
-    // machine. The token being collected starts empty at every read.
+    // Runs one read (a line with its line feed, or a piece of a long line)
+    // through the state machine. The token being collected starts empty at
+    // every read. Every byte counts, NUL bytes included.
+    void readLine(const char* text, std::size_t length);
+    // The same for a terminated text.
     void readLine(const char* text);
 
+    // Damaged games dropped so far (see the top of this file).
+    int skippedGames() const { return skipped; }
+
 private:
-    enum class State { Idle, Tag, Variation, Comment, Moves, Skip };
+    // Resync: a damaged game is being passed over up to the next game.
+    enum class State { Idle, Tag, Variation, Comment, Moves, Skip, Resync };
     enum class MoveState { Number, First, Second, Annotation };
     enum class TagPart { Name, AfterName, Value, Done };
 
@@ -44,6 +59,8 @@ private:
     void endToken();
     void storeMove();
     void endGame(bool byResult);
+    bool startsNextGame(const char* text, std::size_t length) const;
+    void dropGame(State next);
 
     int depth;
     GameHandler handler;
@@ -56,6 +73,15 @@ private:
     int nesting = 0;
     bool blackMoveNext = false;  // the next move number is Black's (after "$n")
     int plies = 0;
+
+    // Damage tracking: whether a game has begun (a tag or move text seen
+    // since the last game ended), where lines begin, and whether the last
+    // complete line was blank.
+    bool gameOpen = false;
+    bool atLineStart = true;
+    bool lineBlank = true;
+    bool previousLineBlank = true;
+    int skipped = 0;
 
     char token[PgnReadSize] = {};
     int tokenLength = 0;
@@ -70,6 +96,10 @@ private:
     int tagValueLength = 0;
 };
 
-// Reads a PGN file through a PgnReader. Returns 0 when the file cannot be
-// opened (nothing logged), 1 otherwise.
+// Reads a PGN file through a PgnReader, in reads of at most PgnReadSize - 1
+// bytes that end at a line feed where one comes. Returns 1 when the whole
+// file was read; 0 when it cannot be opened or reading fails (a directory,
+// an input/output error), with the cause in `error` (nothing logged).
+int readPgnFile(const char* fileName, PgnReader& reader, std::string& error);
+// The same without the cause.
 int readPgnFile(const char* fileName, PgnReader& reader);

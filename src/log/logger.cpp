@@ -8,6 +8,30 @@
 
 Logger logger;
 
+namespace {
+
+// Writes text into the HTML page so that it shows as text and never as
+// markup: '&', '<' and '>' become entities, and so does '"' when the text
+// stands inside a quoted attribute value.
+void writeHtmlText(std::FILE* file, const char* text, bool inAttribute) {
+    for (const char* p = text; *p; ++p) {
+        switch (*p) {
+        case '&': std::fputs("&amp;", file); break;
+        case '<': std::fputs("&lt;", file); break;
+        case '>': std::fputs("&gt;", file); break;
+        case '"':
+            if (inAttribute) {
+                std::fputs("&quot;", file);
+                break;
+            }
+            [[fallthrough]];
+        default: std::fputc(*p, file); break;
+        }
+    }
+}
+
+}  // namespace
+
 Logger::~Logger() {
     logClose();
 }
@@ -45,10 +69,14 @@ int Logger::openLogFile() {
         std::fprintf(file, "<!DOCTYPE HTML>\n");
         std::fprintf(file, "<html>\n");
         std::fprintf(file, "<head>\n");
-        std::fprintf(file, "<title>%s</title>\n", logFileName.c_str());
-        std::fprintf(file, "<link href=\"%s\" media=\"screen\" rel=\"stylesheet\" type=\"text/css\" />\n",
-                     styleSheetPath.c_str());
-        std::fprintf(file, "<script type=\"text/javascript\" src=\"%s\"></script>\n", scriptPath.c_str());
+        std::fputs("<title>", file);
+        writeHtmlText(file, logFileName.c_str(), false);
+        std::fputs("</title>\n<link href=\"", file);
+        writeHtmlText(file, styleSheetPath.c_str(), true);
+        std::fputs("\" media=\"screen\" rel=\"stylesheet\" type=\"text/css\" />\n", file);
+        std::fputs("<script type=\"text/javascript\" src=\"", file);
+        writeHtmlText(file, scriptPath.c_str(), true);
+        std::fputs("\"></script>\n", file);
         std::fprintf(file, "</head>\n");
         std::fprintf(file, "<body>\n");
         std::fprintf(file, "<table id=\"tablelog\">\n");
@@ -93,11 +121,20 @@ void Logger::writeMessage(int level, const char* format, va_list args) {
 
     char stamp[LogTimeStampSize];
     formatTimeStamp(stamp, sizeof stamp);
-    if (textFormat)
+    if (textFormat) {
         std::fprintf(file, "%s %-10s %s\n", stamp, entry.name.c_str(), message);
-    else
-        std::fprintf(file, "<tr class=\"%s\"><th>%s</th><td>%s</td><td>%s</td></tr>\n",
-                     entry.className.c_str(), stamp, entry.name.c_str(), message);
+    } else {
+        // Messages carry text from the GUI and from files (option values,
+        // file names, moves), so they are escaped rather than written as
+        // markup; the text format keeps them byte for byte.
+        std::fputs("<tr class=\"", file);
+        writeHtmlText(file, entry.className.c_str(), true);
+        std::fprintf(file, "\"><th>%s</th><td>", stamp);
+        writeHtmlText(file, entry.name.c_str(), false);
+        std::fputs("</td><td>", file);
+        writeHtmlText(file, message, false);
+        std::fputs("</td></tr>\n", file);
+    }
     // Flushed at once so the log is complete even if the program is killed.
     std::fflush(file);
 }
@@ -128,12 +165,13 @@ void Logger::logClose() {
         } else {
             std::fprintf(file, "</table>\n");
             std::fprintf(file, "<table id=\"logcount\">\n");
-            for (const LogLevelEntry& entry : levels)
-                std::fprintf(file,
-                             "<tr><th><a href=\"#\" onclick=\"return showLevel('tablelog', '%s')\">%s</a>"
-                             "</th><td>%llu</td></tr>\n",
-                             entry.className.c_str(), entry.name.c_str(),
-                             static_cast<unsigned long long>(entry.count));
+            for (const LogLevelEntry& entry : levels) {
+                std::fputs("<tr><th><a href=\"#\" onclick=\"return showLevel('tablelog', '", file);
+                writeHtmlText(file, entry.className.c_str(), true);
+                std::fputs("')\">", file);
+                writeHtmlText(file, entry.name.c_str(), false);
+                std::fprintf(file, "</a></th><td>%llu</td></tr>\n", static_cast<unsigned long long>(entry.count));
+            }
             std::fprintf(file, "</table>\n");
             std::fprintf(file, "</body>\n");
             std::fprintf(file, "</html>\n");

@@ -62,7 +62,9 @@ public:
     const std::string& fileName() const { return logFileName; }
 
     // Writes one message at the given level (dropped when logging is off, no
-    // file is open, the level is unknown or disabled).
+    // file is open, the level is unknown or disabled). The HTML page shows
+    // the message as text: '&', '<' and '>' are written as entities there;
+    // the text format writes it unchanged.
     void logWrite(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
     // The same at level info.
     void logInfo(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,5 +1,8 @@
 #include "main/cmdline.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,27 @@ void prepareEngine(EngineSettings& settings) {
     initTables(*settings.engine, settings.Hash);
     settings.engine->newGame();
     settings.infiniteSearch = 0;
+}
+
+// A suite mode's file must be readable before the mode starts: otherwise
+// the run would end silently, as if the suite were empty. Says why on
+// standard error (and in the log, as the suites do) and returns false.
+bool suiteFileReadable(const char* fileName, const char* suiteName) {
+    int cause = 0;
+    std::FILE* file = std::fopen(fileName, "r");
+    if (file == nullptr) {
+        cause = errno;
+    } else {
+        struct stat info;
+        if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode))
+            cause = EISDIR;
+        std::fclose(file);
+    }
+    if (cause == 0)
+        return true;
+    logger.logWrite(LogError, "file not found : %s", fileName);
+    std::fprintf(stderr, "Cannot read %s file %s (%s)\n", suiteName, fileName, std::strerror(cause));
+    return false;
 }
 
 enum class PerftKind { Count, Detailed, Divide };
@@ -101,6 +125,8 @@ int dispatchCommandLine(EngineSettings& settings, int argc, char** argv) {
     if (std::strcmp(mode, "-testsuite") == 0) {
         if (argumentCount != 2 && argumentCount != 3)
             return RunCommandLoop;
+        if (!suiteFileReadable(argv[2], "test suite"))
+            return 0;
         const int moveTime = testSuiteMoveTime(argumentCount == 3 ? argv[3] : nullptr);
         prepareEngine(settings);
         engine.searchMode = ModeMoveTime;
@@ -114,6 +140,8 @@ int dispatchCommandLine(EngineSettings& settings, int argc, char** argv) {
         int depth = argumentCount == 2 ? 1 : decimalArgument(argv[3]);
         if (depth < 0)
             depth = 5;
+        if (!suiteFileReadable(argv[2], "perft suite"))
+            return 0;
         prepareEngine(settings);
         runPerftSuite(engine.perftTester, argv[2], depth);
         return 1;
@@ -121,6 +149,8 @@ int dispatchCommandLine(EngineSettings& settings, int argc, char** argv) {
     if (std::strcmp(mode, "-evalsuite") == 0) {
         if (argumentCount != 2)
             return RunCommandLoop;
+        if (!suiteFileReadable(argv[2], "evaluation suite"))
+            return 0;
         prepareEngine(settings);
         runEvalSuite(engine, argv[2]);
         return 1;
@@ -128,6 +158,8 @@ int dispatchCommandLine(EngineSettings& settings, int argc, char** argv) {
     if (std::strcmp(mode, "-checkfensuite") == 0) {
         if (argumentCount != 2)
             return RunCommandLoop;
+        if (!suiteFileReadable(argv[2], "FEN check suite"))
+            return 0;
         prepareEngine(settings);
         runCheckFenSuite(engine, argv[2]);
         return 1;
@@ -135,6 +167,8 @@ int dispatchCommandLine(EngineSettings& settings, int argc, char** argv) {
     if (std::strcmp(mode, "-testsee") == 0) {
         if (argumentCount != 2)
             return RunCommandLoop;
+        if (!suiteFileReadable(argv[2], "exchange test"))
+            return 0;
         prepareEngine(settings);
         engine.searchMode = ModeMoveTime;
         engine.moveTime = 10000000;

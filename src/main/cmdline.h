@@ -8,8 +8,9 @@ inline constexpr int RunCommandLoop = -1;
 
 // Dispatches argv[1] (argc >= 2). Returns RunCommandLoop when the command
 // loop must start instead (unknown first argument, wrong argument count),
-// 0 when the mode failed without teardown (rejected -fen, failed book build),
-// and 1 after a mode that must be followed by the teardown.
+// 0 when the mode failed without teardown (rejected -fen, failed book build,
+// a suite file that cannot be read: said on standard error), and 1 after a
+// mode that must be followed by the teardown.
 int dispatchCommandLine(EngineSettings& settings, int argc, char** argv);
 
 // Microseconds per position of "-testsuite": 5 seconds without the argument

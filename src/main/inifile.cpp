@@ -1,11 +1,52 @@
 #include "main/inifile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// Reads from fd until the end of the file or until `limit` bytes are in
+// `text`. Returns false on a read error.
+bool readUpTo(int fd, std::string& text, std::size_t limit) {
+    text.resize(limit);
+    std::size_t got = 0;
+    while (got < limit) {
+        const ssize_t n = read(fd, text.data() + got, limit - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+    return true;
+}
+
+// The next line of the text as fgets with an IniLineSize buffer gives it:
+// up to and including the line feed, at most IniLineSize - 1 characters (a
+// longer line goes on as the next one). Returns false at the end.
+bool nextLine(const std::string& text, std::size_t& position, char (&line)[IniLineSize]) {
+    if (position >= text.size())
+        return false;
+    std::size_t length = 0;
+    while (position < text.size() && length < IniLineSize - 1) {
+        const char c = text[position++];
+        line[length++] = c;
+        if (c == '\n')
+            break;
+    }
+    line[length] = '\0';
+    return true;
+}
 
 // Cuts the line at its first character outside 32..127, which removes the
 // line end whether it is LF or CR LF.
@@ -21,15 +62,42 @@ void cutAtControl(char* line) {
 
 }  // namespace
 
+IniFileStatus readIniFileText(std::string& text) {
+    text.clear();
+    // Non-blocking, so that opening a FIFO does not wait for a writer.
+    const int fd = open(IniFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return IniFileStatus::Missing;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return IniFileStatus::NotRegular;
+    }
+    // One byte past the limit tells a file that is too long.
+    const bool readOk = readUpTo(fd, text, IniMaxBytes + 1);
+    close(fd);
+    if (!readOk) {
+        text.clear();
+        return IniFileStatus::Missing;
+    }
+    if (text.size() > static_cast<std::size_t>(IniMaxBytes)) {
+        text.resize(IniMaxBytes);
+        return IniFileStatus::Cut;
+    }
+    return IniFileStatus::Read;
+}
+
 int readIniString(const char* key, char* out, int outSize) {
-    std::FILE* file = std::fopen(IniFileName, "r");
-    if (file == nullptr)
+    std::string text;
+    const IniFileStatus status = readIniFileText(text);
+    if (status != IniFileStatus::Read && status != IniFileStatus::Cut)
         return 0;
 
     char line[IniLineSize];
+    std::size_t position = 0;
     bool inEngineSection = false;
     int found = 0;
-    while (!found && std::fgets(line, sizeof line, file) != nullptr) {
+    while (!found && nextLine(text, position, line)) {
         cutAtControl(line);
         const size_t length = std::strlen(line);
         if (length <= 2)
@@ -54,7 +122,6 @@ int readIniString(const char* key, char* out, int outSize) {
         }
         found = 1;
     }
-    std::fclose(file);
     return found;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "main/inifile.h"
 
@@ -16,10 +17,19 @@ void setDefaultSettings(EngineSettings& settings) {
 int loadSettings(EngineSettings& settings) {
     setDefaultSettings(settings);
 
-    std::FILE* file = std::fopen(IniFileName, "r");
-    if (file == nullptr)
+    // The log is not open yet (its settings come from this file), so a file
+    // that is there but cannot be used is reported on standard error.
+    std::string text;
+    const IniFileStatus status = readIniFileText(text);
+    if (status == IniFileStatus::Missing)
         return 0;
-    std::fclose(file);
+    if (status == IniFileStatus::NotRegular) {
+        std::fprintf(stderr, "Config file %s is not a regular file, using default parameters\n", IniFileName);
+        return 0;
+    }
+    if (status == IniFileStatus::Cut)
+        std::fprintf(stderr, "Config file %s is longer than %d bytes, only its first %d bytes are read\n",
+                     IniFileName, IniMaxBytes, IniMaxBytes);
 
     readIniInt("Hash", settings.Hash);
     if (settings.Hash < HashMinMegabytes)
@@ -35,5 +45,6 @@ int loadSettings(EngineSettings& settings) {
     readIniInt("LogPID", settings.LogPID);
     readIniInt("UseNullMovePruning", settings.UseNullMovePruning);
     readIniInt("UseLMR", settings.UseLMR);
+    readIniInt("MoveOverhead", settings.MoveOverhead);
     return 1;
 }

@@ -73,5 +73,6 @@ struct EngineSettings {
 void setDefaultSettings(EngineSettings& settings);
 
 // Defaults, then the keys of vexlor.ini when the file can be opened (Hash
-// clamped to 1..16384). Returns 1 when the configuration file was found.
+// clamped to 1..16384). Returns 1 when the configuration file was found and
+// is a regular file.
 int loadSettings(EngineSettings& settings);

@@ -6,7 +6,7 @@ struct EngineSettings;
 
 // Runs the whole program on the argument vector; returns the exit status
 // (1 after an orderly end, 0 after a failed processor check, a rejected
-// -fen position or a failed book build).
+// -fen position, a failed book build or a suite file that cannot be read).
 int runProgram(int argc, char** argv);
 
 // Configures the program-wide logger from the settings (levels, format, PID

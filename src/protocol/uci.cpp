@@ -629,5 +629,5 @@ void UciProtocol::resizeHash(int megabytes) {
 void UciProtocol::loadBook(bool reportFailure) {
     EngineSettings& s = *settings;
     if (engine->book.load(*engine, s.BookFile)) return;
-    if (reportFailure) sendLine("info string book file not found");
+    if (reportFailure) sendToGui("info string %s", engine->book.loadStatusText());
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -254,6 +255,47 @@ TEST(OpeningBookFile, MissingFileAndBadMagicThroughTheFileReader) {
     EXPECT_EQ(book.readFile(path.c_str()), 0);
     EXPECT_TRUE(book.empty());
     std::remove(path.c_str());
+}
+
+// A load that fails says why, so that a front end can tell a missing book
+// from a file that is not a book at all.
+TEST(OpeningBookFile, LoadStatusTellsWhyALoadFailed) {
+    std::string directory = tempPath("status-dir");
+    std::filesystem::create_directory(directory);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> image;  // written to the file unless missing
+        bool missing;
+        bool isDirectory;
+        int result;
+        BookLoadStatus status;
+        const char* text;
+    } cases[] = {
+        {"whole book", ImageWriter().header(1).entry(5, 1).move(7, 1, 0, 0).bytes, false, false, 1,
+         BookLoadStatus::Loaded, "book file loaded"},
+        {"missing", {}, true, false, 0, BookLoadStatus::NotFound, "book file not found"},
+        {"bad magic", ImageWriter().raw("KOOB").u32(BookFormatWord).u32(0).bytes, false, false, 0,
+         BookLoadStatus::NotABook, "book file is not a Vexlor book (bad magic number)"},
+        {"text file", ImageWriter().raw("[Event \"x\"]\n1. e4 e5 *\n").bytes, false, false, 0,
+         BookLoadStatus::NotABook, "book file is not a Vexlor book (bad magic number)"},
+        {"shorter than its counts", ImageWriter().header(2).entry(5, 1).move(7, 1, 0, 0).bytes, false, false, 1,
+         BookLoadStatus::Truncated, "book file is truncated, only its complete part is used"},
+        {"directory", {}, false, true, 0, BookLoadStatus::ReadError, "book file cannot be read (Is a directory)"},
+    };
+    ensureTables();
+    auto engine = std::make_unique<Engine>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = c.isDirectory ? directory : tempPath("status.bin");
+        std::remove(tempPath("status.bin").c_str());
+        if (!c.missing && !c.isDirectory) writeFile(path, c.image);
+        OpeningBook book;
+        EXPECT_EQ(book.load(*engine, path.c_str()), c.result);
+        EXPECT_EQ(book.loadStatus(), c.status);
+        EXPECT_STREQ(book.loadStatusText(), c.text);
+    }
+    std::remove(tempPath("status.bin").c_str());
+    std::filesystem::remove(directory);
 }
 
 TEST(OpeningBookProbe, EveryEntryIsFoundAndOtherKeysAreNot) {

@@ -3,18 +3,24 @@
 #include "book/bookbuilder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "bookhelpers.h"
 #include "referencebook.h"
 #include "search/engine.h"
+#include "support/process.h"
+#include "support/tempdir.h"
 
 using namespace booktest;
 
@@ -165,7 +171,7 @@ TEST(BookBuilding, Failures) {
         {"missing PGN", tempPath("missing.pgn"), book, 2, 0, false},
         {"depth above 32", pgn, book, 33, 0, false},
         {"depth 0", pgn, book, 0, 0, false},
-        {"unwritable book", pgn, "/nonexistent-directory/book.bin", 2, 1, false},
+        {"unwritable book", pgn, "/nonexistent-directory/book.bin", 2, 0, false},
         {"depth 32", pgn, book, 32, 1, true},
     };
     for (const auto& c : cases) {
@@ -300,6 +306,104 @@ TEST(BookBuildingMode, CommandLineBuildsTheBookAndReportsFailure) {
     EXPECT_EQ(runEngine({"-buildbook", tempPath("missing.pgn"), book, "2", "1"}, directory), 0);
     std::remove(pgn.c_str());
     std::remove(book.c_str());
+}
+
+std::string sharedGames() {
+    std::ifstream in(std::string(VEXLOR_TEST_DATA) + "/games.pgn", std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::set<std::string> filesIn(const std::string& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Runs the engine with a limit on the size of the files it writes, as a
+// full disk would stop it (the signal such a write raises is ignored, so the
+// write fails instead). 0 means no limit.
+ProcessResult runWithFileSizeLimit(const std::vector<std::string>& arguments, const std::string& directory,
+                                   rlim_t fileSizeLimit) {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    if (fileSizeLimit != 0) {
+        rlimit limited = saved;
+        limited.rlim_cur = fileSizeLimit;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ProcessResult result = runProcess(VEXLOR_EXE, arguments, "", directory, 60.0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+    return result;
+}
+
+// Every way a book build can fail ends with the failure status, a message on
+// standard error and the old book exactly as it was, with no file left over.
+TEST(BookBuildingMode, AFailedBuildSaysSoAndLeavesTheOldBook) {
+    TempWorkDir dir;
+    ASSERT_TRUE(dir.ok());
+    dir.writeFile("games.pgn", sharedGames());
+    const std::string oldBook = "BOOK old book, must survive";
+    dir.writeFile("old.bin", oldBook);
+    std::filesystem::create_directory(dir.path() + "/pgndir");
+    const std::set<std::string> before = filesIn(dir.path());
+
+    const struct {
+        const char* name;
+        const char* pgn;
+        const char* book;
+        rlim_t fileSizeLimit;
+        const char* message;
+    } cases[] = {
+        {"directory as PGN", "pgndir", "old.bin", 0, "Cannot read PGN file pgndir (Is a directory)"},
+        {"missing PGN", "missing.pgn", "old.bin", 0, "Cannot read PGN file missing.pgn (No such file or directory)"},
+        {"book in a missing directory", "games.pgn", "nodir/book.bin", 0, "Error saving opening book nodir/book.bin"},
+        {"directory as book", "games.pgn", "pgndir", 0, "Error saving opening book pgndir : it is a directory"},
+        {"disk full while writing", "games.pgn", "old.bin", 4096,
+         "Error saving opening book old.bin : cannot write it (File too large)"},
+        {"book to /dev/full", "games.pgn", "/dev/full", 0,
+         "Error saving opening book /dev/full : cannot write it (No space left on device)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.book) == "/dev/full" && !std::filesystem::exists("/dev/full")) continue;
+        ProcessResult result =
+            runWithFileSizeLimit({"-buildbook", c.pgn, c.book, "20", "1"}, dir.path(), c.fileSizeLimit);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitStatus, 0);  // the program's status for a failed build
+        EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+        EXPECT_EQ(dir.readFile("old.bin"), oldBook);
+        EXPECT_EQ(filesIn(dir.path()), before);
+    }
+
+    // A build that succeeds replaces the old book and leaves nothing else.
+    ProcessResult result = runWithFileSizeLimit({"-buildbook", "games.pgn", "old.bin", "20", "1"}, dir.path(), 0);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.errors, "");
+    const std::string written = dir.readFile("old.bin");
+    EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), buildFromPgn(sharedGames(), 20, 1).bytes);
+    EXPECT_EQ(filesIn(dir.path()), before);
+}
+
+// A damaged game in the collection is reported and the games after it still
+// make the book.
+TEST(BookBuildingMode, DamagedGamesAreSkippedAndCounted) {
+    TempWorkDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string valid = "[Event \"b\"]\n[Result \"0-1\"]\n\n1. d4 d5 2. c4 e6 0-1\n";
+    const std::string damaged = "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 {unclosed e5 2. Nf3 Nc6 1-0\n\n" +
+                                std::string("[Event \"n\"]\n\n1. c4 c5") + std::string(1, '\0') +
+                                " 2. Nc3 Nc6 1-0\n\n" + valid;
+    dir.writeFile("damaged.pgn", damaged);
+    ProcessResult result = runProcess(VEXLOR_EXE, {"-buildbook", "damaged.pgn", "book.bin", "4", "1"}, "", dir.path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.errors.find("PGN file damaged.pgn : 2 damaged games skipped"), std::string::npos) << result.errors;
+    const std::string written = dir.readFile("book.bin");
+    EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), buildFromPgn(valid, 4, 1).bytes);
 }
 
 TEST(BookBuildingMode, TheDefaultBookLiesNextToTheEngine) {

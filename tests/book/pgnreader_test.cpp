@@ -22,8 +22,9 @@ std::ostream& operator<<(std::ostream& out, const ReadGame& game) {
     return out << "| " << game.whiteWins << " " << game.blackWins << " " << game.draws << "}";
 }
 
-// Feeds the text line by line, as the file reader does.
-std::vector<ReadGame> readGames(const std::string& pgn, int depth) {
+// Feeds the text line by line, NUL bytes included, as the file reader
+// does; `skipped` receives the number of damaged games dropped.
+std::vector<ReadGame> readGames(const std::string& pgn, int depth, int* skipped = nullptr) {
     std::vector<ReadGame> games;
     PgnReader reader(depth, [&games](const PgnGame& game) {
         ReadGame read{{}, game.whiteWins, game.blackWins, game.draws};
@@ -34,9 +35,10 @@ std::vector<ReadGame> readGames(const std::string& pgn, int depth) {
     while (position < pgn.size()) {
         std::size_t end = pgn.find('\n', position);
         end = end == std::string::npos ? pgn.size() : end + 1;
-        reader.readLine(pgn.substr(position, end - position).c_str());
+        reader.readLine(pgn.data() + position, end - position);
         position = end;
     }
+    if (skipped != nullptr) *skipped = reader.skippedGames();
     return games;
 }
 
@@ -87,6 +89,62 @@ TEST_P(PgnReaderCases, ReadsTheExpectedGames) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, PgnReaderCases, ::testing::ValuesIn(readerCases),
                          [](const ::testing::TestParamInfo<ReaderCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+// A damaged game must not take the games after it along: the reader drops
+// it, picks up the next game at its "[Event" tag (or at a tag after a blank
+// line) and counts what it dropped.
+const std::string GameB = "[Event \"b\"]\n[Result \"0-1\"]\n\n1. d4 d5 2. c4 e6 0-1\n";
+const std::string GameC = "[Event \"c\"]\n[Result \"1-0\"]\n\n1. c4 c5 2. Nc3 Nc6 1-0\n";
+const ReadGame ReadB{{"d4", "d5", "c4", "e6"}, 0, 1, 0};
+const ReadGame ReadC{{"c4", "c5", "Nc3", "Nc6"}, 1, 0, 0};
+const std::string TagsA = "[Event \"a\"]\n[Result \"1-0\"]\n\n";
+
+struct DamageCase {
+    const char* name;
+    std::string pgn;
+    std::vector<ReadGame> expected;
+    int skipped;
+};
+
+const DamageCase damageCases[] = {
+    {"NUL byte in the move text", TagsA + "1. e4 e5 2. Nf3" + std::string(1, '\0') + " Nc6 3. Bb5 a6 1-0\n\n" + GameB,
+     {ReadB}, 1},
+    {"NUL byte in a tag", "[Event \"a" + std::string(1, '\0') + "\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n" + GameB,
+     {ReadB}, 1},
+    {"NUL byte between games is harmless", TagsA + "1. e4 e5 2. Nf3 Nc6 1-0\n" + std::string(1, '\0') + "\n" + GameB,
+     {{{"e4", "e5", "Nf3", "Nc6"}, 1, 0, 0}, ReadB}, 0},
+    {"unclosed comment", TagsA + "1. e4 {never closed e5 2. Nf3 Nc6 1-0\n\n" + GameB + "\n" + GameC,
+     {ReadB, ReadC}, 1},
+    {"unclosed variation", TagsA + "1. e4 (1. d4 d5 2. c4 e5 2. Nf3 Nc6 1-0\n\n" + GameB + "\n" + GameC,
+     {ReadB, ReadC}, 1},
+    {"unclosed variation with a closed comment inside",
+     TagsA + "1. e4 ( 1. d4 {fine} d5 2. c4 e5 2. Nf3 Nc6 1-0\n\n" + GameB, {ReadB}, 1},
+    {"move text without a result runs into the next game", TagsA + "1. e4 e5\n\n" + GameB, {ReadB}, 1},
+    {"blank line and a tag other than Event",
+     "[Site \"a\"]\n\n1. e4 {open\n\n[Site \"b\"]\n[Result \"0-1\"]\n\n1. d4 d5 2. c4 e6 0-1\n", {ReadB}, 1},
+    {"two damaged games in a row",
+     TagsA + "1. e4 {open\n" + "[Event \"x\"]\n\n1. e4 (open\n" + GameB, {ReadB}, 2},
+    {"a tag-like line inside a comment is not a new game",
+     TagsA + "1. e4 {a clock\n[%clk 0:01:00]} e5 2. Nf3 Nc6 1-0\n\n" + GameB,
+     {{{"e4", "e5", "Nf3", "Nc6"}, 1, 0, 0}, ReadB}, 0},
+};
+
+class PgnReaderDamage : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(PgnReaderDamage, LaterGamesAreReadAndTheDamagedOnesCounted) {
+    const DamageCase& c = GetParam();
+    int skipped = -1;
+    EXPECT_EQ(readGames(c.pgn, 4, &skipped), c.expected);
+    EXPECT_EQ(skipped, c.skipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PgnReaderDamage, ::testing::ValuesIn(damageCases),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) {
                              std::string name;
                              for (const char* p = info.param.name; *p; ++p)
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';

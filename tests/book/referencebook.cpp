@@ -80,14 +80,14 @@ std::vector<std::uint8_t> referenceBuild(const std::string& pgn, int depth, int 
             }
         }
     });
-    // Reads (at most 4095 characters each) as the file reader makes them.
+    // Reads (at most 4095 characters each, NUL bytes kept) as the file
+    // reader makes them.
     std::size_t position = 0;
     while (position < pgn.size()) {
         std::size_t end = pgn.find('\n', position);
         end = end == std::string::npos ? pgn.size() : end + 1;
         if (end - position > PgnReadSize - 1) end = position + PgnReadSize - 1;
-        std::string piece = pgn.substr(position, end - position);
-        if (!piece.empty() && piece[0] != '\0') reader.readLine(piece.c_str());
+        reader.readLine(pgn.data() + position, end - position);
         position = end;
     }
 

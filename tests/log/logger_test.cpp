@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "log/logger.h"
+#include "support/engine_run.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST_F(LoggerTest, HtmlFileHasExactHeaderRowsAndCountTable) {
         "</head>\n<body>\n<table id=\"tablelog\">\n";
     EXPECT_EQ(dir.readFile("logfile.html"), header);
 
-    log.logWrite(LogError, "bad <move> & %d", 7);  // written unescaped
+    log.logWrite(LogError, "bad <move> & %d", 7);
     log.logClose();
 
     const std::string text = dir.readFile("logfile.html");
@@ -89,7 +90,7 @@ TEST_F(LoggerTest, HtmlFileHasExactHeaderRowsAndCountTable) {
     const std::vector<std::string> lines = splitLines(text.substr(header.size()));
     ASSERT_EQ(lines.size(), 1u + 2u + 7u + 3u);
     EXPECT_TRUE(std::regex_match(
-        lines[0], std::regex("<tr class=\"error\"><th>" + StampPattern + "</th><td>ERROR</td><td>bad <move> & 7</td></tr>")))
+        lines[0], std::regex("<tr class=\"error\"><th>" + StampPattern + "</th><td>ERROR</td><td>bad &lt;move&gt; &amp; 7</td></tr>")))
         << lines[0];
     EXPECT_EQ(lines[1], "</table>");
     EXPECT_EQ(lines[2], "<table id=\"logcount\">");
@@ -102,6 +103,60 @@ TEST_F(LoggerTest, HtmlFileHasExactHeaderRowsAndCountTable) {
     EXPECT_EQ(lines[10], "</table>");
     EXPECT_EQ(lines[11], "</body>");
     EXPECT_EQ(lines[12], "</html>");
+}
+
+// Messages carry text from the GUI and from files; in the HTML page they
+// must read as text, never as markup, while the text log keeps every byte.
+TEST_F(LoggerTest, HtmlEscapesMessagesAndTextKeepsThem) {
+    ASSERT_TRUE(dir.ok());
+    const struct {
+        const char* message;
+        const char* html;
+    } cases[] = {
+        {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"<< setoption name Book File value a&b.bin", "&lt;&lt; setoption name Book File value a&amp;b.bin"},
+        {"&lt; stays as typed", "&amp;lt; stays as typed"},
+        {"</td></tr><tr><td>", "&lt;/td&gt;&lt;/tr&gt;&lt;tr&gt;&lt;td&gt;"},
+        {"quotes \"and\" 'apostrophes' as text", "quotes \"and\" 'apostrophes' as text"},
+        {"plain text", "plain text"},
+    };
+    for (bool text : {false, true}) {
+        Logger log;
+        registerStandardLevels(log);
+        log.setTextFormat(text);
+        ASSERT_EQ(log.openLogFile(), 1);
+        for (const auto& c : cases)
+            log.logWrite(LogGui, "%s", c.message);
+        log.logClose();
+
+        const std::vector<std::string> lines = splitLines(dir.readFile(log.fileName()));
+        const size_t first = text ? 0 : 9;  // after the HTML header
+        ASSERT_GE(lines.size(), first + std::size(cases));
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const std::string& line = lines[first + i];
+            if (text) {
+                EXPECT_EQ(line.substr(24 + 11), cases[i].message);
+            } else {
+                const std::string cell = "</th><td>GUI</td><td>" + std::string(cases[i].html) + "</td></tr>";
+                ASSERT_GE(line.size(), cell.size());
+                EXPECT_EQ(line.substr(line.size() - cell.size()), cell) << line;
+            }
+        }
+    }
+}
+
+// The page a GUI dialogue leaves behind holds no markup from the GUI.
+TEST(LoggerHtmlPage, OptionValueFromTheGuiIsNotLiveMarkup) {
+    EngineRun engine;
+    engine.run({}, "uci\nsetoption name Book File value <script>alert(1)</script>\nquit\n",
+               "[Engine]\nLogLevel=127\nLogFormat=1\n");
+    ASSERT_FALSE(engine.result.timedOut);
+    const std::string page = engine.dir.readFile("logfile.html");
+    ASSERT_NE(page.find("</html>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<script>alert"), std::string::npos) << page;
+    EXPECT_NE(page.find("&lt;&lt; setoption name Book File value &lt;script&gt;alert(1)&lt;/script&gt;"),
+              std::string::npos)
+        << page;
 }
 
 TEST_F(LoggerTest, ProcessIdGoesIntoTheFileNameOnRequest) {

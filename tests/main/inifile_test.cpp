@@ -123,4 +123,24 @@ TEST(IniFile, StringValuesAreTakenWholeAndCutToTheBuffer) {
     EXPECT_EQ(std::strlen(bookFile), static_cast<size_t>(IniLineSize - 1 - 4));  // line limit minus "Key="
 }
 
+// A configuration file is small by nature; only its first IniMaxBytes are
+// read, so a huge file cannot stall the start.
+TEST(IniFile, OnlyTheFirst64KiBAreRead) {
+    TempWorkDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::string text = "[Engine]\nHash=64\n";
+    while (text.size() < static_cast<size_t>(IniMaxBytes))
+        text += "Filler=" + std::string(60, 'f') + "\n";
+    text += "Book=1\n";  // wholly past the limit
+    dir.writeFile(IniFileName, text);
+
+    std::string read;
+    EXPECT_EQ(readIniFileText(read), IniFileStatus::Cut);
+    EXPECT_EQ(read.size(), static_cast<size_t>(IniMaxBytes));
+    EngineSettings settings;
+    EXPECT_EQ(loadSettings(settings), 1);
+    EXPECT_EQ(settings.Hash, 64);
+    EXPECT_EQ(settings.Book, 0);
+}
+
 }  // namespace

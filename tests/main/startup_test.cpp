@@ -2,6 +2,8 @@
 // argument counts, the log configuration from vexlor.ini, exit statuses.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -33,6 +35,18 @@ std::vector<std::string> logFilesIn(const std::string& dir) {
             names.push_back(name);
     }
     return names;
+}
+
+// A message as the HTML log shows it: markup characters as entities.
+std::string htmlText(const std::string& message) {
+    std::string text;
+    for (char c : message) {
+        if (c == '&') text += "&amp;";
+        else if (c == '<') text += "&lt;";
+        else if (c == '>') text += "&gt;";
+        else text += c;
+    }
+    return text;
 }
 
 #if VEXLOR_USE_POPCNT
@@ -133,6 +147,64 @@ TEST(Startup, ModeEndsWithTeardownAndStatusOne) {
     EXPECT_TRUE(contains(engine.textLog(), "INFO       End.\n"));
 }
 
+// A suite mode given a file it cannot read must not end as if the suite
+// were empty: it says so on standard error and ends with the failure status.
+TEST(Startup, SuiteFileThatCannotBeReadIsAnError) {
+    const struct {
+        const char* mode;
+        const char* suite;
+    } modes[] = {
+        {"-testsuite", "test suite"},         {"-perftsuite", "perft suite"},
+        {"-evalsuite", "evaluation suite"},   {"-checkfensuite", "FEN check suite"},
+        {"-testsee", "exchange test"},
+    };
+    const struct {
+        const char* file;
+        const char* cause;
+    } files[] = {{"missing.epd", "No such file or directory"}, {"folder", "Is a directory"}};
+    for (const auto& mode : modes) {
+        for (const auto& file : files) {
+            SCOPED_TRACE(std::string(mode.mode) + " " + file.file);
+            EngineRun engine;
+            ASSERT_TRUE(engine.dir.ok());
+            std::filesystem::create_directory(engine.dir.path() + "/folder");
+            engine.run({mode.mode, file.file}, "", FullTextLogIni);
+            EXPECT_FALSE(engine.result.timedOut);
+            EXPECT_EQ(engine.result.exitStatus, 0);
+            EXPECT_EQ(engine.result.output, "");
+            EXPECT_EQ(engine.result.errors,
+                      "Cannot read " + std::string(mode.suite) + " file " + file.file + " (" + file.cause + ")\n");
+            EXPECT_TRUE(contains(engine.textLog(), "ERROR      file not found : " + std::string(file.file)))
+                << engine.textLog();
+        }
+    }
+}
+
+// vexlor.ini that is no regular file: a FIFO without a writer blocks an
+// ordinary open, /dev/zero never ends. Start-up must go on with the
+// defaults and say why on standard error.
+TEST(Startup, ConfigurationFileThatIsNoRegularFileIsNotRead) {
+    const struct {
+        const char* name;
+        void (*make)(const std::string& path);
+    } cases[] = {
+        {"FIFO without a writer", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+        {"directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRun engine;
+        ASSERT_TRUE(engine.dir.ok());
+        c.make(engine.dir.path() + "/vexlor.ini");
+        engine.run({}, "quit\n", nullptr, 10.0);
+        EXPECT_FALSE(engine.result.timedOut);
+        EXPECT_EQ(engine.result.exitStatus, 1);
+        EXPECT_EQ(engine.result.output, expectedBanner());
+        EXPECT_TRUE(contains(engine.result.errors, "vexlor.ini is not a regular file")) << engine.result.errors;
+    }
+}
+
 struct LogCase {
     int logLevel;
     int logFormat;
@@ -201,7 +273,7 @@ TEST_P(LogConfiguration, WritesTheConfiguredFile) {
             EXPECT_EQ(line.substr(35, message.size()), message) << line;
         } else {
             EXPECT_EQ(line.rfind("<tr class=\"" + std::string(classes[level]) + "\"><th>", 0), 0u) << line;
-            EXPECT_TRUE(contains(line, "</th><td>" + name + "</td><td>" + message)) << line;
+            EXPECT_TRUE(contains(line, "</th><td>" + name + "</td><td>" + htmlText(message))) << line;
         }
     }
     if (c.logFormat == 0) {

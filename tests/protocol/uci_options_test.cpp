@@ -15,6 +15,7 @@
 #include "main/settings.h"
 #include "protocol/uci.h"
 #include "search/engine.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -162,11 +163,21 @@ TEST_F(UciFixture, LongBookFileNameIsCut) {
     EXPECT_EQ(std::string(settings.BookFile), name.substr(0, BookFileSize - 1));
 }
 
-TEST_F(UciFixture, MissingBookIsReported) {
-    const std::string out = run({"setoption name Book File value /nonexistent/book.bin",
-                                 "setoption name OwnBook value true"});
-    EXPECT_EQ(out, "info string book file not found\n");
-    EXPECT_TRUE(engine->book.empty());
+// A book that cannot be used is reported with its reason.
+TEST_F(UciFixture, UnusableBookIsReported) {
+    TempWorkDir dir;
+    dir.writeFile("notabook.bin", std::string("PGN?") + std::string(60, 'x'));
+    const std::pair<std::string, const char*> cases[] = {
+        {"/nonexistent/book.bin", "info string book file not found\n"},
+        {dir.path() + "/notabook.bin", "info string book file is not a Vexlor book (bad magic number)\n"},
+    };
+    for (const auto& [file, message] : cases) {
+        SetUp();
+        const std::string option = "setoption name Book File value " + file;
+        const std::string out = run({option.c_str(), "setoption name OwnBook value true"});
+        EXPECT_EQ(out, message) << file;
+        EXPECT_TRUE(engine->book.empty()) << file;
+    }
 }
 
 // GUIs send options in the order the engine lists them: OwnBook (whose load
