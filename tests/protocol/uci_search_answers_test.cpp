@@ -1,8 +1,6 @@
 // What a UCI GUI gets back from the real engine binary when searches follow
 // each other, end early or are cut off: every search is answered once, with
 // a move of the position it searched, or not at all when the GUI quit.
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,45 +15,6 @@ bool startsWith(const std::string& text, const std::string& prefix) { return tex
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-struct Gui {
-    explicit Gui(const char* ini = nullptr) : session(ini) {
-        session.send("uci");
-        ready = session.waitFor("uciok");
-    }
-
-    // Sends the line and returns the bestmove line that answers it, the
-    // lines before it in `before`.
-    std::string answer(const std::string& line, std::vector<std::string>* before = nullptr, double seconds = 30.0) {
-        session.send(line);
-        std::string best;
-        if (!session.waitFor("bestmove", &best, before, seconds)) return "(no bestmove)";
-        return best;
-    }
-
-    // True when the move is legal after the position command: the engine
-    // itself checks it (an illegal move is reported, not played).
-    bool isLegalAfter(const std::string& position, const std::string& move) {
-        const std::string moves = contains(position, " moves ") ? " " : " moves ";
-        session.send(position + moves + move);
-        session.send("isready");
-        std::vector<std::string> lines;
-        if (!session.waitFor("readyok", nullptr, &lines)) return false;
-        for (const std::string& line : lines)
-            if (contains(line, "Illegal")) return false;
-        return true;
-    }
-
-    UciSession session;
-    bool ready = false;
-};
-
-std::string moveOf(const std::string& bestmoveLine) {
-    const size_t start = std::string("bestmove ").size();
-    if (bestmoveLine.size() <= start) return "";
-    const size_t end = bestmoveLine.find(' ', start);
-    return bestmoveLine.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 // The move the last "info ... pv" line put first.
 std::string lastPvMove(const std::vector<std::string>& lines) {
     std::string move;
@@ -69,16 +28,16 @@ std::string lastPvMove(const std::vector<std::string>& lines) {
 // A node-limited search after a larger one starts counting from zero: it
 // searches (reports) and plays what it found.
 TEST(UciSearchAnswers, NodeLimitCountsFromZeroEverySearch) {
-    Gui gui;
+    UciGame gui;
     ASSERT_TRUE(gui.ready);
     gui.session.send("position startpos");
-    ASSERT_NE(gui.answer("go nodes 50000"), "(no bestmove)");
+    ASSERT_NE(gui.search("go nodes 50000"), "(no bestmove)");
     gui.session.send("position startpos moves e2e4 e7e5");
     std::vector<std::string> info;
-    const std::string best = gui.answer("go nodes 5000", &info);
+    const std::string best = gui.search("go nodes 5000", &info);
     const std::string pvMove = lastPvMove(info);
     ASSERT_FALSE(pvMove.empty()) << "no info line before " << best;
-    EXPECT_EQ(moveOf(best), pvMove);
+    EXPECT_EQ(bestMoveOf(best), pvMove);
 }
 
 // A search stopped early names a legal move of the position it searched;
@@ -103,7 +62,7 @@ TEST(UciSearchAnswers, StoppedSearchNamesAMoveOfItsOwnPosition) {
         {"", "position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "go ponder", "stop", true},
     };
     for (const Case& c : cases) {
-        Gui gui;
+        UciGame gui;
         ASSERT_TRUE(gui.ready);
         if (*c.options) gui.session.send(c.options);
         gui.session.send(c.position);
@@ -116,8 +75,8 @@ TEST(UciSearchAnswers, StoppedSearchNamesAMoveOfItsOwnPosition) {
             gui.session.send(c.ender);
             gui.session.finish(&rest);
         } else {
-            const std::string best = gui.answer(c.ender);
-            EXPECT_TRUE(gui.isLegalAfter(c.position, moveOf(best))) << c.go << ": " << best;
+            const std::string best = gui.search(c.ender);
+            EXPECT_TRUE(gui.isLegalAfter(c.position, bestMoveOf(best))) << c.go << ": " << best;
             continue;
         }
         for (const std::string& line : rest) EXPECT_FALSE(startsWith(line, "bestmove")) << c.go << ": " << line;
@@ -129,42 +88,42 @@ TEST(UciSearchAnswers, StoppedSearchNamesAMoveOfItsOwnPosition) {
 // on the mate, go searchmoves plays one of the moves named.
 TEST(UciSearchAnswers, EveryGoIsAnswered) {
     const char* const MateInTwo = "position fen 8/1p3Qb1/p5pk/P1p1p1p1/1P2P1P1/2P1N2n/5P1P/4qB1K w - - 1 40";
-    Gui gui;
+    UciGame gui;
     ASSERT_TRUE(gui.ready);
     gui.session.send("position startpos");
     gui.session.send("go");
     ASSERT_TRUE(gui.session.waitFor("info depth 3 "));
-    EXPECT_NE(gui.answer("stop"), "(no bestmove)");
+    EXPECT_NE(gui.search("stop"), "(no bestmove)");
 
     gui.session.send("go infinite");
     ASSERT_TRUE(gui.session.waitFor("info depth 3 "));
-    EXPECT_NE(gui.answer("stop"), "(no bestmove)");
+    EXPECT_NE(gui.search("stop"), "(no bestmove)");
 
     gui.session.send(MateInTwo);
     std::vector<std::string> info;
-    EXPECT_NE(gui.answer("go mate 2", &info, 20.0), "(no bestmove)");
+    EXPECT_NE(gui.search("go mate 2", &info, 20.0), "(no bestmove)");
     ASSERT_FALSE(info.empty());
     EXPECT_TRUE(contains(info.back(), " score mate 2 ")) << info.back();
 
     gui.session.send("position startpos");
-    EXPECT_EQ(gui.answer("go searchmoves a2a3 depth 4"), "bestmove a2a3");
+    EXPECT_EQ(gui.search("go searchmoves a2a3 depth 4"), "bestmove a2a3");
     gui.session.send("position startpos");
-    const std::string twoMoves = gui.answer("go searchmoves h2h3 g2g3 depth 4");
+    const std::string twoMoves = gui.search("go searchmoves h2h3 g2g3 depth 4");
     EXPECT_TRUE(twoMoves == "bestmove h2h3" || twoMoves == "bestmove g2g3") << twoMoves;
     gui.session.send("position startpos");
-    EXPECT_NE(gui.answer("go depth 5"), "bestmove a2a3");
+    EXPECT_NE(gui.search("go depth 5"), "bestmove a2a3");
 }
 
 // A go ponder is a ponder search even with the Ponder option off: the move
 // waits for ponderhit.
 TEST(UciSearchAnswers, PonderSearchWaitsForPonderhitWithoutTheOption) {
-    Gui gui;
+    UciGame gui;
     ASSERT_TRUE(gui.ready);
     gui.session.send("position startpos moves e2e4");
     gui.session.send("go ponder depth 3");
     std::string line;
     EXPECT_FALSE(gui.session.waitFor("bestmove", &line, nullptr, 1.0)) << line;
-    EXPECT_NE(gui.answer("ponderhit"), "(no bestmove)");
+    EXPECT_NE(gui.search("ponderhit"), "(no bestmove)");
 }
 
 // Lines ended by CR LF (Windows GUIs) are read as the same commands.

@@ -173,3 +173,54 @@ private:
     std::string pending_;
     std::vector<std::string> lines_;
 };
+
+// A session past the identification: the banner and everything up to uciok
+// have been read.
+struct UciGame {
+    explicit UciGame(const char* ini = nullptr) : session(ini) {
+        session.send("uci");
+        ready = session.waitFor("uciok");
+    }
+
+    // The FEN the engine reports for its position.
+    std::string fen() {
+        session.send("printFEN");
+        session.send("isready");
+        std::vector<std::string> lines;
+        if (!session.waitFor("readyok", nullptr, &lines) || lines.empty()) return "(no answer)";
+        return lines.back();
+    }
+
+    // Sends the line (a go, or what ends a search) and returns the bestmove
+    // line that answers it; the lines before it go to `info`.
+    std::string search(const std::string& go, std::vector<std::string>* info = nullptr, double seconds = 30.0) {
+        session.send(go);
+        std::string best;
+        if (!session.waitFor("bestmove", &best, info, seconds)) return "(no bestmove)";
+        return best;
+    }
+
+    // True when the move is legal after the position command: the engine
+    // itself checks it (an illegal move is reported, not played).
+    bool isLegalAfter(const std::string& position, const std::string& move) {
+        const std::string separator = position.find(" moves ") != std::string::npos ? " " : " moves ";
+        session.send(position + separator + move);
+        session.send("isready");
+        std::vector<std::string> lines;
+        if (!session.waitFor("readyok", nullptr, &lines)) return false;
+        for (const std::string& line : lines)
+            if (line.find("Illegal") != std::string::npos) return false;
+        return true;
+    }
+
+    UciSession session;
+    bool ready = false;
+};
+
+// The move named by a bestmove line.
+inline std::string bestMoveOf(const std::string& line) {
+    const size_t start = std::string("bestmove ").size();
+    if (line.size() <= start) return "";
+    const size_t end = line.find(' ', start);
+    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}

@@ -19,42 +19,6 @@ std::string buildText() { return sizeof(void*) == 8 ? "64 bits" : "32 bits"; }
 
 std::string bannerLine() { return "Vexlor 1.9.1 (" + buildText() + ") by Dravonne"; }
 
-// A session past the identification: the banner and everything up to uciok
-// have been read.
-struct UciGame {
-    explicit UciGame(const char* ini = nullptr) : session(ini) {
-        session.send("uci");
-        ready = session.waitFor("uciok");
-    }
-
-    // The FEN the engine reports for its position.
-    std::string fen() {
-        session.send("printFEN");
-        session.send("isready");
-        std::vector<std::string> lines;
-        if (!session.waitFor("readyok", nullptr, &lines) || lines.empty()) return "(no answer)";
-        return lines.back();
-    }
-
-    // Sends the go and returns the bestmove line; the lines before it go to
-    // `info`.
-    std::string search(const std::string& go, std::vector<std::string>* info = nullptr) {
-        session.send(go);
-        std::string best;
-        if (!session.waitFor("bestmove", &best, info)) return "(no bestmove)";
-        return best;
-    }
-
-    UciSession session;
-    bool ready = false;
-};
-
-// The move named by a bestmove line.
-std::string bestMoveOf(const std::string& line) {
-    const size_t start = std::string("bestmove ").size();
-    const size_t end = line.find(' ', start);
-    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
 
 TEST(UciTranscript, IdentificationIsByteExact) {
     struct Case {
