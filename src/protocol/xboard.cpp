@@ -47,6 +47,9 @@ const char* readDigits(const char* text, unsigned& value) {
     return text;
 }
 
+// The wing of a castling move: the king castles towards its rook.
+int castlingWing(Move move) { return fileOf(moveTo(move)) > fileOf(moveFrom(move)) ? KingSide : QueenSide; }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -58,7 +61,35 @@ int isMoveLine(const char* line) {
     const auto isRank = [](char c) { return c >= '1' && c <= '8'; };
     // The checks stop at the first failing character, so a short line is
     // never read past its terminator.
-    return isFile(line[0]) && isRank(line[1]) && isFile(line[2]) && isRank(line[3]) ? 1 : 0;
+    if (isFile(line[0]) && isRank(line[1]) && isFile(line[2]) && isRank(line[3]))
+        return 1;
+    return castlingLineWing(line) >= 0 ? 1 : 0;
+}
+
+int castlingLineWing(const char* line) {
+    int wing = -1;
+    const char* rest = line;
+    if (std::strncmp(line, "O-O-O", 5) == 0) {
+        wing = QueenSide;
+        rest += 5;
+    } else if (std::strncmp(line, "O-O", 3) == 0) {
+        wing = KingSide;
+        rest += 3;
+    } else {
+        return -1;
+    }
+    // GUIs that write castling in algebraic notation may add the sign.
+    if (*rest == '+' || *rest == '#')
+        ++rest;
+    return *rest == '\0' ? wing : -1;
+}
+
+char* guiMoveText(Move move, int chess960, char* text) {
+    if (chess960 && isCastle(move)) {
+        std::snprintf(text, MoveTextSize, "%s", castlingWing(move) == KingSide ? "O-O" : "O-O-O");
+        return text;
+    }
+    return moveToText(move, chess960, text);
 }
 
 int parseLevel(const char* text, int& movesPerControl, unsigned& baseMilliseconds,
@@ -146,6 +177,8 @@ int XboardProtocol::dispatch(const char* line) {
         startProtocol();
     } else if (equals(line, "undo")) {
         undo();
+    } else if (equals(line, "remove")) {
+        remove();
     } else if (equals(line, "force")) {
         force();
     } else if (equals(line, "result") || equals(line, "exit")) {
@@ -153,7 +186,7 @@ int XboardProtocol::dispatch(const char* line) {
     } else if (equals(line, "analyze")) {
         analyze();
     } else if (startsWith(line, "setboard ")) {
-        return setBoard(line);
+        setBoard(line);
     } else if (equals(line, "?")) {
         moveNow();
     } else if (equals(line, "new")) {
@@ -171,7 +204,9 @@ int XboardProtocol::dispatch(const char* line) {
     } else if (startsWith(line, "protover ")) {
         protover(line);
     } else if (startsWith(line, "ping ")) {
-        sendToGui("pong %d", static_cast<int>(numberAfterBlank(line)));
+        ping(line);
+    } else if (startsWith(line, "variant ")) {
+        variant(line);
     } else if (startsWith(line, "st ")) {
         const auto micros = static_cast<int32_t>(static_cast<uint32_t>(numberAfterBlank(line)) * 1000000u);
         engine->searchMode = ModeMoveTime;
@@ -240,7 +275,6 @@ int XboardProtocol::runPendingWork() {
 
 void XboardProtocol::runSearch(int kind) {
     bestMoveReported = 0;
-    searchRootSide = engine->board.sideToMove;
     if (kind == XboardAnalysisSearch) {
         settings->infiniteSearch = 1;
         engine->searchMode = ModeInfinite;
@@ -248,8 +282,12 @@ void XboardProtocol::runSearch(int kind) {
         // Every search of a game budgets for the moves left in the current
         // time control, also the ones that start from a ponder guess.
         engine->movesToGo = settings->movesLeft;
+        setEngineClocks();
     }
     engine->think(kind == XboardPonderSearch ? 1 : 0);
+    // The move (if any) has gone out: pings that came during the search are
+    // answered now, also when it ended without a move.
+    answerHeldPings();
     if (restoreModePending) {
         restoreModePending = 0;
         engine->searchMode = modeBeforeAnalysis;
@@ -274,8 +312,9 @@ void XboardProtocol::cancelPendingSearch() {
 // A line that changes the position or starts a search of its own makes a
 // search asked for before it void.
 int XboardProtocol::cancelsPendingSearch(const char* line) const {
-    return isMoveLine(line) || equals(line, "undo") || startsWith(line, "setboard ") ||
-           equals(line, "go") || equals(line, "analyze") || equals(line, "xboard") || equals(line, "new");
+    return isMoveLine(line) || equals(line, "undo") || equals(line, "remove") || startsWith(line, "setboard ") ||
+           startsWith(line, "variant ") || equals(line, "go") || equals(line, "analyze") ||
+           equals(line, "xboard") || equals(line, "new");
 }
 
 // The opponent's move is tested against the ponder guess.
@@ -289,9 +328,10 @@ int XboardProtocol::mustWaitForSearch(const char* line) const {
     if (isMoveLine(line))
         // A move during a ponder search is the ponder test of opponentMove.
         return !ponderTestApplies();
-    return equals(line, "undo") || startsWith(line, "setboard ") || equals(line, "go") ||
-           equals(line, "analyze") || equals(line, "xboard") || startsWith(line, "perft ") ||
-           startsWith(line, "perftd ") || startsWith(line, "divide ");
+    return equals(line, "undo") || equals(line, "remove") || startsWith(line, "setboard ") ||
+           startsWith(line, "variant ") || equals(line, "go") || equals(line, "analyze") ||
+           equals(line, "xboard") || startsWith(line, "perft ") || startsWith(line, "perftd ") ||
+           startsWith(line, "divide ");
 }
 
 void XboardProtocol::deferLine(const char* line) {
@@ -314,12 +354,31 @@ void XboardProtocol::stopSearch(int abort) {
         engine->stopReason = abort ? StopAborted : StopNormal;
 }
 
+// The engine plays the side to move at the root of every search of the
+// game: a reply to the opponent's move, a go, and a ponder search (which
+// starts with the guessed reply on the board, the engine to move).
+void XboardProtocol::setEngineClocks() {
+    const int engineColour = engine->board.sideToMove;
+    engine->clock[engineColour] = ownClock;
+    engine->clock[flipColor(engineColour)] = opponentClock;
+}
+
+void XboardProtocol::answerHeldPings() {
+    for (int i = 0; i < heldPingCount; ++i)
+        sendToGui("pong %d", static_cast<int>(heldPings[i]));
+    heldPingCount = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Commands
 // ---------------------------------------------------------------------------
 
 void XboardProtocol::resetGame() {
     engine->newGame();
+    // Every game is standard chess until a variant command says otherwise.
+    engine->board.chess960 = 0;
+    ownClock = static_cast<float>(engine->initialClock);
+    opponentClock = ownClock;
     settings->infiniteSearch = 0;
     settings->movesLeft = MovesPerControlAtStart;
     settings->movesPerControl = MovesPerControlAtStart;
@@ -367,12 +426,14 @@ void XboardProtocol::opponentMove(const char* line) {
 
     if (ponderTestApplies()) {
         // The engine is pondering, or has pondered, on the expected reply.
-        // It counts as played when squares and promotion piece agree.
+        // It counts as played when squares and promotion piece agree, or
+        // when both castle on the same wing.
         char expectedText[MoveTextSize];
         moveToText(expected, engine->board.chess960, expectedText);
         const bool promotes = expectedText[4] != '\0';
-        const bool predicted = std::strncmp(line, expectedText, 4) == 0 &&
-                               (!promotes || (std::strlen(line) == 5 && line[4] == expectedText[4]));
+        const bool predicted = (std::strncmp(line, expectedText, 4) == 0 &&
+                                (!promotes || (std::strlen(line) == 5 && line[4] == expectedText[4]))) ||
+                               (isCastle(expected) && castlingLineWing(line) == castlingWing(expected));
         if (predicted) {
             if (engine->searching) {
                 // The ponder search goes on as the real search; its limits
@@ -418,17 +479,17 @@ void XboardProtocol::opponentMove(const char* line) {
     requestSearch(XboardNormalSearch);
 }
 
-void XboardProtocol::setClock(const char* line, int ownClock) {
+void XboardProtocol::setClock(const char* line, int own) {
     // Centiseconds to milliseconds in 32-bit arithmetic.
     const auto centis = static_cast<int32_t>(static_cast<uint32_t>(numberAfterBlank(line)) * 10u);
     const float milliseconds = static_cast<float>(centis);
-    // The GUI sends time and otim before the opponent's move, with the
-    // opponent to move. During a search (a ponder search, with the guessed
-    // reply on the board) the board is at some node of the tree: the engine
-    // is the side to move at the root.
-    const int engineColour = engine->searching ? searchRootSide : engine->board.opponent;
-    const int colour = ownClock ? engineColour : flipColor(engineColour);
-    engine->clock[colour] = milliseconds;
+    // Which colour the engine plays is known only when its search starts:
+    // the GUI sends the clocks before the opponent's move, but also in force
+    // mode before a go with the engine to move.
+    if (own)
+        ownClock = milliseconds;
+    else
+        opponentClock = milliseconds;
 }
 
 void XboardProtocol::go() {
@@ -459,6 +520,18 @@ int XboardProtocol::quit() {
 
 void XboardProtocol::undo() {
     engine->takeBackGameMove();
+    if (analyzeMode)
+        requestSearch(XboardAnalysisSearch);
+}
+
+// The user takes back a move of the game: the engine's last move and the
+// user's move before it. A prediction made after them belongs to no
+// position any more.
+void XboardProtocol::remove() {
+    engine->takeBackGameMove();
+    engine->takeBackGameMove();
+    settings->ponderSearch = 0;
+    settings->expectedMove = 0;
     if (analyzeMode)
         requestSearch(XboardAnalysisSearch);
 }
@@ -518,15 +591,17 @@ void XboardProtocol::analyze() {
     requestSearch(XboardAnalysisSearch);
 }
 
-int XboardProtocol::setBoard(const char* line) {
+// A rejected position leaves the board as it was (the FEN reader checks
+// everything before it changes the board); the GUI is told and the session
+// goes on.
+void XboardProtocol::setBoard(const char* line) {
     const char* fen = std::strchr(line, ' ') + 1;
     if (!setPositionFromFen(*engine, fen)) {
-        logger.logWrite(LogError, "xboard: setboard position rejected, ending the program: '%s'", fen);
-        return 0;
+        logger.logWrite(LogError, "xboard: setboard position rejected, position kept: '%s'", fen);
+        sendLine("tellusererror Illegal position");
     }
     if (analyzeMode)
         requestSearch(XboardAnalysisSearch);
-    return 1;
 }
 
 void XboardProtocol::moveNow() {
@@ -582,6 +657,38 @@ void XboardProtocol::protover(const char* line) {
     sendLine("feature done=1");
 }
 
+// "pong" confirms that everything sent before the ping has been handled.
+// During the engine's own search that includes the move it is thinking on,
+// so the answer waits for the move; while pondering or analysing no move is
+// due and it goes out at once.
+void XboardProtocol::ping(const char* line) {
+    const long number = numberAfterBlank(line);
+    const bool ownSearch = engine->searching && !engine->pondering && !settings->infiniteSearch;
+    if (!ownSearch) {
+        sendToGui("pong %d", static_cast<int>(number));
+        return;
+    }
+    if (heldPingCount == XboardHeldPingCapacity) {
+        // The GUI waits for its latest ping: keep that one.
+        logger.logWrite(LogWarning, "xboard: too many pings during a search, pong %d dropped",
+                        static_cast<int>(heldPings[heldPingCount - 1]));
+        --heldPingCount;
+    }
+    heldPings[heldPingCount++] = number;
+}
+
+// The GUI sends the variant after new (which starts standard chess) and
+// before the position and the first move.
+void XboardProtocol::variant(const char* line) {
+    const char* name = line + std::strlen("variant ");
+    if (equals(name, "fischerandom"))
+        engine->board.chess960 = 1;
+    else if (equals(name, "normal"))
+        engine->board.chess960 = 0;
+    else
+        sendToGui("Error (unsupported variant): %s", name);
+}
+
 void XboardProtocol::level(const char* line) {
     int moves = 0;
     unsigned baseMilliseconds = 0;
@@ -593,7 +700,10 @@ void XboardProtocol::level(const char* line) {
     settings->movesPerControl = moves;
     settings->movesLeft = moves;
     engine->movesToGo = moves;
-    engine->clock[engine->board.sideToMove] = static_cast<float>(baseMilliseconds);
+    // Both players start the control with the base time, until time and
+    // otim tell otherwise.
+    ownClock = static_cast<float>(baseMilliseconds);
+    opponentClock = ownClock;
     engine->searchMode = ModeClock;
     engine->increment[Black] = incrementMilliseconds;
     engine->increment[White] = incrementMilliseconds;

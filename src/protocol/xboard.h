@@ -47,13 +47,20 @@ enum XboardSearchKind : int {
 // Lines kept while a search is being stopped.
 inline constexpr int XboardDeferredCapacity = 16;
 
+// Pings held until the engine's move has gone out.
+inline constexpr int XboardHeldPingCapacity = 16;
+
+// Thinking-line scores at least this large in magnitude are mates:
+// XboardMateScore + N is mate in N moves, its negative being mated in N.
+inline constexpr int XboardMateScore = 100000;
+
 class XboardProtocol : public ProtocolHandler {
 public:
     XboardProtocol(Engine* engine, EngineSettings* settings);
     ~XboardProtocol() override = default;
 
     void attach() override;
-    // Returns 0 for quit and for a rejected setboard, else 1.
+    // Returns 0 for quit, else 1.
     int handleLine(const char* line) override;
 
     // ---- Protocol state ----
@@ -64,6 +71,13 @@ public:
     int postThinking = 1;             // thinking lines are sent
     int movesReceived = 0;            // move lines received since the last new game
 
+    // The clocks as the GUI gives them, in milliseconds: "time" is always
+    // the engine's and "otim" the opponent's, whichever side is to move when
+    // they arrive. They become the Engine's clocks by colour when a search
+    // of the game starts (see runSearch).
+    float ownClock = 0.0f;
+    float opponentClock = 0.0f;
+
     XboardOutput output;
 
     // ---- Sequencing of searches ----
@@ -73,10 +87,11 @@ public:
     int restoreModePending = 0;       // restore it once the running search has returned
     int pendingSearch = XboardNoSearch;
     int bestMoveReported = 0;         // the last search called reportBestMove
-    int searchRootSide = White;       // side to move at the root of the running search
     int callDepth = 0;                // nesting of handleLine (1 = from the command loop)
     int deferredCount = 0;
     char deferredLines[XboardDeferredCapacity][LineBufferSize] = {};
+    int heldPingCount = 0;            // pings that arrived during the engine's own search
+    long heldPings[XboardHeldPingCapacity] = {};
 
     // Asks for a search; it starts once the current call stack has unwound.
     void requestSearch(int kind);
@@ -95,6 +110,8 @@ private:
     void leaveAnalysis();
     void deferLine(const char* line);
     void stopSearch(int abort);
+    void setEngineClocks();
+    void answerHeldPings();
 
     // Commands.
     void startProtocol();
@@ -103,23 +120,41 @@ private:
     void go();
     int quit();
     void undo();
+    void remove();
     void force();
     void endSearchOrAnalysis();
     void analyze();
-    int setBoard(const char* line);
+    void setBoard(const char* line);
     void moveNow();
     void newGame();
     void easy();
     void hard();
     void protover(const char* line);
+    void ping(const char* line);
+    void variant(const char* line);
     void level(const char* line);
     void option(const char* line);
 };
 
 // ---- Helpers shared with the tests ----
 
-// 1 when the first four characters are file, rank, file, rank (a..h, 1..8).
+// 1 when the first four characters are file, rank, file, rank (a..h, 1..8),
+// or the line is castling notation (see castlingLineWing).
 int isMoveLine(const char* line);
+
+// The wing a castling line names: "O-O" (KingSide) or "O-O-O" (QueenSide),
+// alone or with the check or mate sign of algebraic notation ("O-O+",
+// "O-O-O#"); -1 for any other line.
+int castlingLineWing(const char* line);
+
+// The text of the engine's own moves: the coordinate form, except that in
+// Chess960 castling is written "O-O" or "O-O-O", the form XBoard GUIs use
+// for it there. Writes into text (at least MoveTextSize bytes), returns it.
+char* guiMoveText(Move move, int chess960, char* text);
+
+// The score of a thinking line: centipawns, mates as XboardMateScore plus
+// the moves to mate (negative when the engine is being mated).
+int thinkingScore(int score);
 
 // The time control of a level command: moves per control, base time in
 // milliseconds, increment in milliseconds. Returns 0 (fields untouched)

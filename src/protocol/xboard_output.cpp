@@ -25,15 +25,39 @@ bool isLegalReply(Engine& engine, Move move) {
     return false;
 }
 
+// The moves of a line as the GUI reads them, joined by single blanks;
+// moves that would not fit are left off.
+void lineToGuiText(const Move* moves, int count, int chess960, char* text, size_t size) {
+    size_t length = 0;
+    text[0] = '\0';
+    for (int i = 0; i < count; ++i) {
+        char single[MoveTextSize];
+        guiMoveText(moves[i], chess960, single);
+        const size_t needed = std::strlen(single) + (i > 0 ? 1 : 0);
+        if (length + needed + 1 > size)
+            break;
+        std::snprintf(text + length, size - length, "%s%s", i > 0 ? " " : "", single);
+        length += needed;
+    }
+}
+
 }  // namespace
+
+int thinkingScore(int score) {
+    if (score >= MateBound)
+        return XboardMateScore + (MateScore - score + 1) / 2;
+    if (score <= -MateBound)
+        return -XboardMateScore - (MateScore + score + 1) / 2;
+    return score;
+}
 
 void formatThinkingLine(char* out, int depth, int score, const Move* pv, int pvLength,
                         uint64_t nodes, double elapsedMicros, int chess960) {
     // 127 moves of at most five characters and a blank fit.
     char pvText[1024];
-    movesToText(pv, pvLength, pvText, sizeof pvText, chess960);
+    lineToGuiText(pv, pvLength, chess960, pvText, sizeof pvText);
     const auto centiseconds = static_cast<int>(elapsedMicros * 0.0001);
-    std::snprintf(out, LineBufferSize, "%d %d %d %llu %s", depth, score, centiseconds,
+    std::snprintf(out, LineBufferSize, "%d %d %d %llu %s", depth, thinkingScore(score), centiseconds,
                   static_cast<unsigned long long>(nodes), pvText);
 }
 
@@ -81,7 +105,7 @@ void XboardOutput::reportBestMove(int stopReason) {
 
     // 3. The engine's move.
     char moveText[MoveTextSize];
-    moveToText(engine->lastMove, engine->board.chess960, moveText);
+    guiMoveText(engine->lastMove, engine->board.chess960, moveText);
     settings->expectedMove = settings->ponderOption ? engine->ponderMove : 0;
     if (settings->expectedMove != 0 && !isLegalReply(*engine, settings->expectedMove))
         settings->expectedMove = 0;
@@ -99,7 +123,7 @@ void XboardOutput::reportBestMove(int stopReason) {
         settings->ponderSearch = 0;
         if (settings->expectedMove != 0) {
             char hintText[MoveTextSize];
-            moveToText(settings->expectedMove, engine->board.chess960, hintText);
+            guiMoveText(settings->expectedMove, engine->board.chess960, hintText);
             sendToGui("Hint: %s", hintText);
             if (applyMoveText(*engine, hintText)) {
                 settings->ponderSearch = 1;

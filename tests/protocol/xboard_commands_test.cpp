@@ -73,13 +73,14 @@ TEST_F(XboardCommands, LevelSetsTheTimeControl) {
     };
     for (const Case& c : cases) {
         send("new");
-        engine->clock[Black] = 1234.0f;
+        protocol->opponentClock = 1234.0f;
         send(c.line);
         EXPECT_EQ(settings.movesPerControl, c.moves) << c.line;
         EXPECT_EQ(settings.movesLeft, c.moves) << c.line;
         EXPECT_EQ(engine->movesToGo, c.moves) << c.line;
-        EXPECT_EQ(engine->clock[White], c.clock) << c.line;  // White is to move
-        EXPECT_EQ(engine->clock[Black], 1234.0f) << c.line;  // the other clock is left alone
+        // Both players start the control with the base time.
+        EXPECT_EQ(protocol->ownClock, c.clock) << c.line;
+        EXPECT_EQ(protocol->opponentClock, c.clock) << c.line;
         EXPECT_EQ(engine->increment[White], c.increment) << c.line;
         EXPECT_EQ(engine->increment[Black], c.increment) << c.line;
         EXPECT_EQ(engine->searchMode, ModeClock) << c.line;
@@ -95,38 +96,32 @@ TEST_F(XboardCommands, LevelThatDoesNotParseKeepsTheTimeControl) {
         EXPECT_EQ(settings.movesPerControl, 20) << line;
         EXPECT_EQ(settings.movesLeft, 20) << line;
         EXPECT_EQ(engine->movesToGo, 20) << line;
-        EXPECT_EQ(engine->clock[White], 180000.0f) << line;
+        EXPECT_EQ(protocol->ownClock, 180000.0f) << line;
         EXPECT_EQ(engine->increment[White], 1000) << line;
         EXPECT_EQ(engine->searchMode, ModeFixedDepth) << line;
     }
 }
 
 TEST_F(XboardCommands, TimeAndOtimSetTheEngineAndOpponentClocks) {
-    // The GUI sends both while the opponent is to move: White here, so the
-    // engine plays Black.
-    send("time 12345");
-    send("otim 500");
-    EXPECT_EQ(engine->clock[Black], 123450.0f);
-    EXPECT_EQ(engine->clock[White], 5000.0f);
-    // With Black to move the engine is White.
-    send("force");
-    send("e2e4");
+    // Centiseconds to milliseconds, whichever side is to move (and also
+    // during a search, whatever node it visits).
+    for (int searching : {0, 1}) {
+        for (const char* move : {"", "e2e4"}) {
+            sendAll({"new", "force"});
+            if (*move != '\0')
+                send(move);
+            engine->searching = searching;
+            send("time 12345");
+            send("otim 500");
+            engine->searching = 0;
+            EXPECT_EQ(protocol->ownClock, 123450.0f) << move << searching;
+            EXPECT_EQ(protocol->opponentClock, 5000.0f) << move << searching;
+        }
+    }
     send("time 7");
     send("otim 0");
-    EXPECT_EQ(engine->clock[White], 70.0f);
-    EXPECT_EQ(engine->clock[Black], 0.0f);
-
-    // During a ponder search the engine is the side to move at the root,
-    // whatever side is to move at the node the search is visiting.
-    for (int root : {White, Black}) {
-        engine->searching = 1;
-        protocol->searchRootSide = root;
-        send("time 300");
-        send("otim 400");
-        engine->searching = 0;
-        EXPECT_EQ(engine->clock[root], 3000.0f);
-        EXPECT_EQ(engine->clock[flipColor(root)], 4000.0f);
-    }
+    EXPECT_EQ(protocol->ownClock, 70.0f);
+    EXPECT_EQ(protocol->opponentClock, 0.0f);
 }
 
 TEST_F(XboardCommands, MoveTimeAndDepthAreClamped) {
@@ -222,11 +217,12 @@ TEST_F(XboardCommands, OpponentMoveIsAnsweredWithTheMovesLeftAsMovesToGo) {
 TEST_F(XboardCommands, IllegalAndUnknownMoveLines) {
     EXPECT_EQ(send("e2e5"), "Illegal move: e2e5\n");
     EXPECT_EQ(send("e7e8x"), "Illegal move: e7e8x\n");
-    EXPECT_EQ(send("O-O"), "");   // castling notation is no move line here
+    EXPECT_EQ(send("O-O"), "Illegal move: O-O\n");  // castling, blocked here
+    EXPECT_EQ(send("O-O-"), "");  // no castling notation
     EXPECT_EQ(send("e2"), "");    // too short
     EXPECT_EQ(send("i2i4"), "");  // not a square
     EXPECT_EQ(engine->gameRecordCount, 0);
-    EXPECT_EQ(protocol->movesReceived, 2);
+    EXPECT_EQ(protocol->movesReceived, 3);
 }
 
 TEST_F(XboardCommands, NoAnswerWhenTheMoveMatesOrStalematesTheEngine) {
@@ -350,14 +346,16 @@ TEST_F(XboardCommands, OptionClearHashEmptiesTheTable) {
     }
 }
 
-TEST_F(XboardCommands, SetboardAcceptsAPositionAndEndsTheProgramOnARejectedOne) {
+TEST_F(XboardCommands, SetboardAcceptsAPositionAndKeepsItOnARejectedOne) {
     int result = -1;
-    send("setboard 8/8/8/8/8/8/8/K6k b - - 0 1", &result);
+    EXPECT_EQ(send("setboard 8/8/8/8/8/8/8/K6k b - - 0 1", &result), "");
     EXPECT_EQ(result, 1);
     EXPECT_EQ(fen(), "8/8/8/8/8/8/8/K6k b - - 0 0");
-    send("setboard 8/8/8/X/8/8/8/K6k w - - 0 1", &result);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(fen(), "8/8/8/8/8/8/8/K6k b - - 0 0");  // the position stays
+    for (const char* bad : {"setboard 8/8/8/X/8/8/8/K6k w - - 0 1", "setboard ", "setboard 8/8/8/8/8/8/8/K6k x - - 0 1"}) {
+        EXPECT_EQ(send(bad, &result), "tellusererror Illegal position\n") << bad;
+        EXPECT_EQ(result, 1) << bad;  // the session goes on
+        EXPECT_EQ(fen(), "8/8/8/8/8/8/8/K6k b - - 0 0") << bad;  // the position stays
+    }
 }
 
 TEST_F(XboardCommands, QuitEndsTheProgramAndSwitchesPonderingOff) {
@@ -385,8 +383,8 @@ TEST_F(XboardCommands, ThinkingLinesFollowPostAndNopost) {
     };
     const Case cases[] = {
         {5, 31, 1234567.0, 42, 2, "5 31 123 42 e2e4 e7e5\n"},
-        {12, -31990, 99.0, 0, 1, "12 -31990 0 0 e2e4\n"},
-        {1, 31999, 29999.0, 7, 0, "1 31999 2 7 \n"},
+        {12, -31990, 99.0, 0, 1, "12 -100005 0 0 e2e4\n"},  // mated in 5 moves
+        {1, 31999, 29999.0, 7, 0, "1 100001 2 7 \n"},       // mate in 1 move
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
@@ -575,14 +573,15 @@ TEST_F(XboardCommands, ExitRestoresTheSearchModeOfThePlay) {
     EXPECT_EQ(settings.infiniteSearch, 0);
 }
 
-TEST(XboardHelpers, MoveLinesAreFourSquareCharacters) {
+TEST(XboardHelpers, MoveLinesAreFourSquareCharactersOrCastling) {
     struct Case {
         const char* line;
         int move;
     };
     const Case cases[] = {{"e2e4", 1}, {"a1h8", 1}, {"e7e8q", 1}, {"e2e4 junk", 1}, {"h8a1", 1},
                           {"e2e", 0},  {"", 0},     {"i2e4", 0},  {"e9e4", 0},      {"e2E4", 0},
-                          {"O-O", 0},  {"e0e4", 0}, {"ping", 0}};
+                          {"O-O", 1},  {"O-O-O", 1}, {"O-O+", 1}, {"O-O-O#", 1}, {"O-O-", 0},
+                          {"O-Ox", 0}, {"O-O++", 0}, {"0-0", 0},  {"e0e4", 0},   {"ping", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(isMoveLine(c.line), c.move) << c.line;
 }

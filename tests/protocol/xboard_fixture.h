@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,6 +27,11 @@ protected:
         ASSERT_EQ(pipe(inputPipe), 0);
         savedStdin = dup(0);
         dup2(inputPipe[0], 0);
+        // Unbuffered as in the command loop: a search looks for input on the
+        // descriptor, so a line read ahead into the stream's buffer would
+        // never be handled.
+        std::setvbuf(stdin, nullptr, _IONBF, 0);
+        std::clearerr(stdin);
 
         engine = std::make_unique<Engine>();
         setDefaultSettings(settings);

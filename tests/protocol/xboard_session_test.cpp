@@ -242,19 +242,6 @@ TEST_F(XboardSessionTest, NoAnswerToMateOrStalemate) {
     }
 }
 
-TEST_F(XboardSessionTest, PingIsAnsweredDuringASearch) {
-    XboardSession session;
-    start(session);
-    session.sendAll({"new", "nopost", "st 1", "go", "ping 77"});
-    bool found = false;
-    const std::vector<std::string> lines = session.readUntil("pong 77", 10.0, &found);
-    ASSERT_TRUE(found) << transcriptText(session);
-    EXPECT_EQ(countStarting(lines, "move "), 0) << transcriptText(session);  // pong first
-    session.readUntil("move ", 20.0, &found);
-    EXPECT_TRUE(found) << transcriptText(session);
-    EXPECT_EQ(session.quit(), 1);
-}
-
 // With pondering on: the move, then the hint, then silence while the engine
 // ponders; the predicted reply turns the ponder search into the real one,
 // another reply stops it, takes the guess back and searches the real move.
@@ -416,27 +403,6 @@ TEST_F(XboardSessionTest, NopostAndPost) {
     ASSERT_TRUE(found);
     EXPECT_EQ(lines.size(), 4u) << transcriptText(session);  // depths 1, 2, 3 and the move
     EXPECT_EQ(session.quit(), 1);
-}
-
-TEST_F(XboardSessionTest, RejectedSetboardEndsTheProgramInOrder) {
-    struct Case {
-        std::vector<std::string> before;
-    };
-    const Case cases[] = {
-        {{}},
-        {{"force", "post", "analyze"}},  // arriving during an analysis
-    };
-    for (const Case& c : cases) {
-        XboardSession session("[Engine]\nLogLevel=127\n");
-        start(session);
-        session.sendAll(c.before);
-        session.send("setboard 8/8/8/X/8/8/8/K6k w - - 0 1");
-        EXPECT_EQ(session.quit(20.0, false), 1) << transcriptText(session);
-        const std::string log = session.readFile("logfile.txt");
-        EXPECT_NE(log.find("Invalid FEN string : '8/8/8/X/8/8/8/K6k w - - 0 1'"), std::string::npos) << log;
-        EXPECT_NE(log.find("setboard position rejected, ending the program"), std::string::npos) << log;
-        EXPECT_NE(log.find("End."), std::string::npos) << log;
-    }
 }
 
 // A long game with pondering after hundreds of moves given in force mode

@@ -185,6 +185,14 @@ struct StdoutToPipe {
     int saved = -1;
 };
 
+// Reads and drops whatever input is waiting on the descriptor.
+void dropWaitingInput(int fd) {
+    pollfd waiting = {fd, POLLIN, 0};
+    char buffer[4096];
+    while (::poll(&waiting, 1, 0) > 0 && read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+
 using XboardStack = XboardFixture;
 
 TEST_F(XboardStack, PonderingFromMoveToMoveKeepsTheStackFlat) {
@@ -216,6 +224,11 @@ TEST_F(XboardStack, PonderingFromMoveToMoveKeepsTheStackFlat) {
                 usleep(1000);
             if (gui.pongs < game)
                 break;
+            // The GUI has read everything the engine sent before the pong, so
+            // what it wrote in answer is in the pipe now: a reply to a ponder
+            // search that ended by itself (it may reach depth 127 at once in
+            // a simple ending) belongs to the game just left, not the next.
+            dropWaitingInput(inputPipe[0]);
         }
         gui.finish();
         engine->output = &protocol->output;
