@@ -242,19 +242,8 @@ TEST(XboardGuiHelpers, MateScoresCountMovesToMate) {
 
 class XboardGuiSession : public ::testing::Test {
 protected:
-    void start(XboardSession& session) {
-        ASSERT_TRUE(session.started());
-        session.sendAll({"xboard", "protover 2"});
-        bool found = false;
-        session.readUntil("feature done=1", 10.0, &found);
-        ASSERT_TRUE(found) << transcriptText(session);
-    }
-
-    static std::string engineFen(XboardSession& session) {
-        session.send("printFEN");
-        const std::vector<std::string> lines = session.sync();
-        return lines.empty() ? "" : lines.back();
-    }
+    // Starts the protocol and reads the features.
+    void start(XboardSession& session) { ASSERT_TRUE(startXboardProtocol(session)) << transcriptText(session); }
 };
 
 // The GUI's ping during the engine's own search waits for the move; while

@@ -227,3 +227,22 @@ inline std::string transcriptText(const XboardSession& session) {
         text += line + "\n";
     return text;
 }
+
+// Starts the protocol and reports whether the features arrived, up to
+// "feature done=1".
+inline bool startXboardProtocol(XboardSession& session) {
+    if (!session.started()) return false;
+    session.sendAll({"xboard", "protover 2"});
+    bool found = false;
+    session.readUntil("feature done=1", 10.0, &found);
+    return found;
+}
+
+// The engine's printFEN. During a search the board is the search's current
+// node, so a ponder search is ended first ("force" takes its guess back)
+// where a test needs the game position.
+inline std::string engineFen(XboardSession& session) {
+    session.send("printFEN");
+    const std::vector<std::string> lines = session.sync();
+    return lines.empty() ? "" : lines.back();
+}

@@ -104,22 +104,7 @@ public:
 class XboardSessionTest : public ::testing::Test {
 protected:
     // Starts the protocol and reads the features.
-    void start(XboardSession& session) {
-        ASSERT_TRUE(session.started());
-        session.sendAll({"xboard", "protover 2"});
-        bool found = false;
-        session.readUntil("feature done=1", 10.0, &found);
-        ASSERT_TRUE(found) << transcriptText(session);
-    }
-
-    // The engine's printFEN. During a search the board is the search's
-    // current node, so a ponder search is ended first ("force" takes its
-    // guess back) where the test needs the game position.
-    static std::string engineFen(XboardSession& session) {
-        session.send("printFEN");
-        const std::vector<std::string> lines = session.sync();
-        return lines.empty() ? "" : lines.back();
-    }
+    void start(XboardSession& session) { ASSERT_TRUE(startXboardProtocol(session)) << transcriptText(session); }
 
     // Waits for the engine's move and plays it on the reference board.
     static std::string awaitMove(XboardSession& session, ReferenceGame& game, double timeout = 30.0) {
