@@ -387,14 +387,15 @@ void UciProtocol::handleIdentification() {
     sendToGui("option name LateMoveReduction type check default %s", boolText(s.UseLMR));
     sendToGui("option name UCI_LimitStrength type check default %s", boolText(s.UseStrength));
     sendToGui("option name UCI_Elo type spin default %d min %d max %d", s.StrengthELO, 1000, 2600);
-    sendToGui("option name Move Overhead type spin default %d min 0 max %d", s.MoveOverhead, MaxMoveOverhead);
+    const int overhead = clampInt(s.MoveOverhead, 0, MaxMoveOverhead);
+    sendToGui("option name Move Overhead type spin default %d min 0 max %d", overhead, MaxMoveOverhead);
 
     e.initTables(s.Hash);
     e.newGame();
     s.infiniteSearch = 0;
     if (s.Book == 1) loadBook(false);
     // The defaults just listed are the values in force until changed.
-    e.moveOverhead = clampInt(s.MoveOverhead, 0, MaxMoveOverhead);
+    e.moveOverhead = overhead;
     limitStrength = s.UseStrength ? 1 : 0;
     setStrengthElo(s.StrengthELO);
     sendLine("uciok");

@@ -37,7 +37,7 @@ TEST(UciTranscript, IdentificationIsByteExact) {
           "option name UCI_Elo type spin default 2600 min 1000 max 2600",
           "option name Move Overhead type spin default 20 min 0 max 5000"}},
         {"[Engine]\nHash=2\nBook=1\nBookFile=missing.bin\nUseStrength=1\nStrengthELO=1500\nUseNullMovePruning=0\n"
-         "UseLMR=0\nMoveOverhead=300\n",
+         "UseLMR=0\nMoveOverhead=7000\n",
          {"option name Hash type spin default 2 min 1 max 16384", "option name Ponder type check default false",
           "option name OwnBook type check default true", "option name Book File type string default missing.bin",
           "option name Clear Hash type button", "option name UCI_Chess960 type check default false",
@@ -46,7 +46,7 @@ TEST(UciTranscript, IdentificationIsByteExact) {
           "option name LateMoveReduction type check default false",
           "option name UCI_LimitStrength type check default true",
           "option name UCI_Elo type spin default 1500 min 1000 max 2600",
-          "option name Move Overhead type spin default 300 min 0 max 5000"}},
+          "option name Move Overhead type spin default 5000 min 0 max 5000"}},
     };
     for (const Case& c : cases) {
         UciSession session(c.ini);
