@@ -20,7 +20,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/evaluator.h"
-#include "eval/init.h"
+#include "search/tables.h"
 #include "eval/pawns.h"
 
 namespace {

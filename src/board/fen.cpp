@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "log/logger.h"
-#include "search/engine.h"
 
 namespace {
 
@@ -245,14 +244,6 @@ int setBoardFromFen(Board& board, const char* fen) {
     return 1;
 }
 
-int setPositionFromFen(Engine& engine, const char* fen) {
-    if (!setBoardFromFen(engine.board, fen)) return 0;
-    engine.keyHistoryCount = 0;
-    engine.gameRecordCount = 0;
-    engine.lastMove = NullMove;
-    return 1;
-}
-
 void boardToFen(const Board& board, int moveCount, char* buffer) {
     char* out = buffer;
     for (int rank = 7; rank >= 0; --rank) {
@@ -288,11 +279,6 @@ void boardToFen(const Board& board, int moveCount, char* buffer) {
     }
     const std::size_t used = static_cast<std::size_t>(out - buffer);
     std::snprintf(out, FenBufferSize - used, " %d %d", board.halfMoveClock, moveCount);
-}
-
-int positionToFen(const Engine& engine, char* buffer) {
-    boardToFen(engine.board, engine.gameRecordCount, buffer);
-    return 1;
 }
 
 void printBoard(const Board& board) {

@@ -3,7 +3,6 @@
 
 #include "board/board.h"
 
-class Engine;
 
 // Room for the longest FEN this engine writes, terminating zero included.
 constexpr int FenBufferSize = 128;
@@ -19,16 +18,9 @@ constexpr int FenBufferSize = 128;
 // success.
 int setBoardFromFen(Board& board, const char* fen);
 
-// The Engine's form: as setBoardFromFen on the Engine's board, and on success
-// also empties the game record and the key history and forgets the last move.
-int setPositionFromFen(Engine& engine, const char* fen);
-
 // Writes the board as FEN into buffer (FenBufferSize bytes); the last field is
 // moveCount (the moves applied since the position was set).
 void boardToFen(const Board& board, int moveCount, char* buffer);
-
-// The Engine's form: the last field is the game record's length. Returns 1.
-int positionToFen(const Engine& engine, char* buffer);
 
 // Prints the board diagram and the side to move on standard output.
 void printBoard(const Board& board);

@@ -1,4 +1,4 @@
-// Move-tree counting: perft, divide, detailed perft and the perft suite.
+// Move-tree counting: perft, divide and detailed perft counts.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,8 @@ struct DivideResult {
 
 // The Engine-owned record through which the perft drivers reach the Engine
 // and its board. engine/board are set when the Engine's tables are set up and
-// cleared when they are released; the buffers live for one run only.
+// cleared when they are released; the buffers live for one run only. The
+// board layer only counts on `board`; `engine` is for the perft suite.
 struct PerftTester {
     Engine* engine = nullptr;
     Board* board = nullptr;
@@ -35,18 +36,24 @@ struct PerftTester {
     std::uint64_t mates = 0;
 };
 
-// The drivers run on tester.board and leave the position unchanged. They
-// print their report (sendToGui) and return 1; a depth outside 1..127, a
-// missing board or a failed allocation is reported in the log and returns 0.
-int perft(PerftTester& tester, int depth);
-int divide(PerftTester& tester, int depth);
-int perftDetailed(PerftTester& tester, int depth);
+// ---- Counting (the reports that print them are the development modes') ----
 
-// Checks every line of an EPD perft suite (";D<depth> <count>" fields) at the
-// given depth and prints "score = passed / total". Positions are set through
-// the Engine when tester.engine is set (clearing its transposition table),
-// else on tester.board alone. Returns 0 when the file cannot be opened.
-int runPerftSuite(PerftTester& tester, const char* fileName, int depth);
+// Leaf count below the board's position, remaining depth 1..depth, using
+// lists[0..depth] as the move lists of the remaining depths.
+std::uint64_t countNodes(Board& board, MoveList* lists, int depth);
+
+// Like countNodes on tester.board, classifying every legal leaf move into
+// the tester's counters (which the caller zeroes).
+void countNodesDetailed(PerftTester& tester, int depth);
+
+// Every legal root move of tester.board with the leaf count below it, into
+// tester.divideResults[0..rootMoveCount).
+void countDivide(PerftTester& tester, int depth);
+
+// The per-run move lists (and divide's results); false, logged, when memory
+// is short.
+bool allocatePerftBuffers(PerftTester& tester, bool withDivide);
+void releasePerftBuffers(PerftTester& tester);
 
 // Leaf count of the legal move tree of depth 1..127 below the board's
 // position, without report (used by the tests and tools). Returns 0 for a

@@ -80,6 +80,10 @@ constexpr bool isEnPassant(Move m) { return (m & EnPassantFlag) != 0; }
 constexpr bool isCapture(Move m) { return (m & CapturedMask) != 0; }
 constexpr bool isPromotion(Move m) { return (m & PromotionMask) != 0; }
 constexpr bool isCaptureOrPromotion(Move m) { return (m & CaptureOrPromotionMask) != 0; }
+// A pawn move onto the mover's seventh rank: about to promote.
+constexpr bool isPawnPushToSeventh(Move m, int mover) {
+    return movePiece(m) == Pawn && (moveTo(m) >> 3) == (mover == White ? 6 : 1);
+}
 
 // Builds a move word; flags is any of CastleFlag, DoublePushFlag, EnPassantFlag.
 constexpr Move buildMove(int from, int to, int piece, int captured = NoPiece, int promotion = NoPiece,

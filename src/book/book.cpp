@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +13,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/clock.h"
 #include "log/logger.h"
-#include "search/engine.h"
 
 namespace {
 
@@ -304,12 +303,8 @@ void OpeningBook::reserve(std::size_t positions) {
     if (indexValid) index.reserve(positions);
 }
 
-int OpeningBook::load(Engine& engine, const char* fileName) {
-    engine.useBook = 1;
-    engine.bookDepth = BookDepthAfterLoad;
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    seedRandom(static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_usec));
+int OpeningBook::load(const char* fileName) {
+    seedRandom(static_cast<std::uint64_t>(wallClockMicroseconds()));
     return readFile(fileName);
 }
 
@@ -433,12 +428,6 @@ Move OpeningBook::probeKey(std::uint64_t key) {
         if (nextRandom() % sum < static_cast<std::uint64_t>(weight)) chosen = i;
     }
     return chosen < 0 ? NullMove : entry->moves[chosen].move;
-}
-
-Move OpeningBook::probe(const Engine& engine) {
-    if (engine.useBook == 0 || engine.gameRecordCount >= engine.bookDepth) return NullMove;
-    if (entries.empty()) return NullMove;
-    return probeKey(engine.board.key);
 }
 
 void OpeningBook::sortForWriting() {

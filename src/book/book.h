@@ -16,7 +16,6 @@
 
 #include "board/types.h"
 
-class Engine;
 
 inline constexpr char BookMagic[4] = {'B', 'O', 'O', 'K'};
 inline constexpr std::uint32_t BookFormatWord = 65537;  // 0x00010001
@@ -57,12 +56,12 @@ public:
     void addMove(std::uint64_t key, std::uint32_t move, std::int32_t weight,
                  std::uint8_t whiteWinPercent, std::uint8_t blackWinPercent);
 
-    // Sets engine.useBook to 1 and engine.bookDepth to 20, reseeds the
-    // random generator from the time, empties the book and reads the file.
+    // Reseeds the random generator from the clock, empties the book and
+    // reads the file (the Engine's loadBook also turns its book use on).
     // Returns 1 when the file was read (also when it was truncated: the
     // complete records are kept), 0 when it is missing, cannot be read or is
     // not a book; loadStatus() tells which, and the reason is logged.
-    int load(Engine& engine, const char* fileName);
+    int load(const char* fileName);
 
     // The outcome of the last load, readFile or fromBytes (Loaded before any).
     BookLoadStatus loadStatus() const { return status; }
@@ -72,10 +71,6 @@ public:
     // cannot be read (Is a directory)".
     const char* loadStatusText() const { return statusText.c_str(); }
 
-    // The book move for the Engine's board, 0 for none: only while useBook
-    // is set and gameRecordCount < bookDepth.
-    Move probe(const Engine& engine);
-
     // Empties the book.
     void clear();
 
@@ -83,10 +78,9 @@ public:
     // not copy it while it grows.
     void reserve(std::size_t positions);
 
-    // ---- Parts of load and probe that need no Engine ----
+    // ---- Parts of load and of the Engine's probe ----
 
-    // Empties the book and reads the file (the reseeding and Engine fields
-    // are load's). Returns 1 when read, 0 when missing, unreadable or not a
+    // Empties the book and reads the file (the reseeding is load's). Returns 1 when read, 0 when missing, unreadable or not a
     // book (loadStatus() tells which). A file shorter than its counts keeps
     // the complete records before the end of the data.
     int readFile(const char* fileName);

@@ -15,7 +15,6 @@
 #include "book/pgnreader.h"
 #include "book/san.h"
 #include "log/logger.h"
-#include "search/engine.h"
 
 namespace {
 
@@ -143,10 +142,4 @@ int buildBookOnBoard(Board& board, const char* pgnFileName, const char* bookFile
     logger.logInfo("Opening book %s written: %zu positions from %zu lines", bookFileName, book.size(),
                    table.size());
     return 1;
-}
-
-int buildBook(Engine& engine, const char* pgnFileName, const char* bookFileName, int depth, int count) {
-    int result = buildBookOnBoard(engine.board, pgnFileName, bookFileName, depth, count);
-    engine.newGame();
-    return result;
 }

@@ -4,21 +4,16 @@
 #pragma once
 
 struct Board;
-class Engine;
 
 // Deepest line the builder reads (plies).
 inline constexpr int BookBuildMaxDepth = 32;
 
-// The "-buildbook" mode: builds bookFileName from the first depth plies of
-// the games in pgnFileName, keeping lines played in at least count games.
-// Works on the Engine's board and leaves the Engine reset for a new game.
-// Returns 1 when the book was written whole; 0 when depth is outside 1..32,
-// the PGN file cannot be opened or read, or the book cannot be written. A
-// failure is logged and said on standard error, and leaves an existing book
-// file as it was. Damaged games the PGN reader skipped are counted in the
-// log and on standard error.
-int buildBook(Engine& engine, const char* pgnFileName, const char* bookFileName, int depth, int count);
-
-// The same on a bare board (set to the start position for every line and
-// left at it); used by buildBook and by tests that need no Engine.
+// Builds bookFileName from the first depth plies of the games in
+// pgnFileName, keeping lines played in at least count games, on a bare board
+// (set to the start position for every line and left at it). Returns 1 when
+// the book was written whole; 0 when depth is outside 1..32, the PGN file
+// cannot be opened or read, or the book cannot be written. A failure is
+// logged and said on standard error, and leaves an existing book file as it
+// was. Damaged games the PGN reader skipped are counted in the log and on
+// standard error. The "-buildbook" mode runs it on the Engine's board.
 int buildBookOnBoard(Board& board, const char* pgnFileName, const char* bookFileName, int depth, int count);

@@ -1,59 +1,11 @@
-// The engine's one initialisation routine and the reduction table.
+// The evaluation's process-wide tables.
 #include "eval/init.h"
-
-#include <cmath>
 
 #include "board/board.h"
 #include "eval/params.h"
-#include "log/logger.h"
-#include "search/engine.h"
 
-int32_t ReductionTable[64][64];
-
-void buildReductionTable() {
-    for (int i = 0; i < 64; ++i) {
-        for (int j = 0; j < 64; ++j) {
-            ReductionTable[i][j] = 0;
-            if (i == 0 || j == 0) continue;
-            const double x = std::log(static_cast<double>(j)) * std::log(static_cast<double>(i)) * 0.3333333333333333 + 0.5;
-            ReductionTable[i][j] = x < 1.0 ? 0 : static_cast<int32_t>(x);
-        }
-    }
-}
-
-void initStaticTables() {
+void initEvaluationTables() {
     initBoardTables();
     mirrorPieceSquareTables();
     fillMobilityTables();
-    buildReductionTable();
-}
-
-void initTables(Engine& engine, int hashMegabytes) {
-    // Step 1: attack sets, magics, Zobrist keys.
-    initBoardTables();
-
-    // Steps 2-3: the derived evaluation tables.
-    mirrorPieceSquareTables();
-    fillMobilityTables();
-
-    // Step 4: a fresh repetition history and the main hash table.
-    engine.keyHistoryCount = 0;
-    // A size that memory cannot hold is halved until it fits rather than
-    // leaving the engine without a table.
-    const int obtained = engine.tt.allocateWithFallback(hashMegabytes);
-    engine.hashMegabytes = obtained;
-    if (obtained != hashMegabytes)
-        logger.logWrite(LogError, "hash table of %d MB not available, using %d MB", hashMegabytes, obtained);
-
-    // Step 5: the pawn hash table (a failure is reported by the table; the
-    // evaluation then works without the cache).
-    engine.pawnHash.allocate();
-
-    // Step 6: links from the evaluator and the command-line tools.
-    engine.evaluator.pawnTable = &engine.pawnHash;
-    engine.perftTester.engine = &engine;
-    engine.perftTester.board = &engine.board;
-
-    // Step 7: late-move reductions.
-    buildReductionTable();
 }

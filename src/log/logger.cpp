@@ -1,10 +1,11 @@
 #include "log/logger.h"
 
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <ctime>
+
+#include "base/clock.h"
 
 Logger logger;
 
@@ -86,9 +87,8 @@ int Logger::openLogFile() {
 }
 
 void Logger::formatTimeStamp(char* out, size_t size) {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    time_t seconds = now.tv_sec;
+    const std::int64_t now = wallClockMicroseconds();
+    time_t seconds = static_cast<time_t>(now / 1000000);
     tm local;
     localtime_r(&seconds, &local);
     // Formatted with room to spare, then cut to the caller's buffer.
@@ -97,7 +97,7 @@ void Logger::formatTimeStamp(char* out, size_t size) {
                   static_cast<unsigned>(local.tm_year + 1900), static_cast<unsigned>(local.tm_mon + 1),
                   static_cast<unsigned>(local.tm_mday), static_cast<unsigned>(local.tm_hour),
                   static_cast<unsigned>(local.tm_min), static_cast<unsigned>(local.tm_sec),
-                  static_cast<long>(now.tv_usec) / 1000);
+                  static_cast<long>(now % 1000000) / 1000);
     if (size == 0)
         return;
     size_t length = std::strlen(text);

@@ -8,15 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/identity.h"
 #include "board/fen.h"
-#include "board/perft.h"
-#include "book/bookbuilder.h"
-#include "eval/init.h"
 #include "log/logger.h"
-#include "main/evalsuite.h"
 #include "main/settings.h"
+#include "modes/buildbook.h"
+#include "modes/evalsuite.h"
+#include "modes/perftreport.h"
+#include "modes/testsuite.h"
 #include "search/engine.h"
-#include "search/testsuite.h"
+#include "search/tables.h"
 
 namespace {
 

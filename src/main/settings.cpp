@@ -4,10 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/identity.h"
 #include "main/inifile.h"
-
-const char BuildDate[] = __DATE__;
-const char BuildTime[] = __TIME__;
 
 void setDefaultSettings(EngineSettings& settings) {
     settings = EngineSettings{};

@@ -1,73 +1,7 @@
-// EngineSettings: the configured values (defaults, then vexlor.ini) and the
-// protocol state shared by the front ends, plus the program's identity.
+// Start-up's part of the settings: defaults and the keys of vexlor.ini.
 #pragma once
 
-#include <cstdint>
-
-#include "board/types.h"
-
-class Engine;
-class ProtocolHandler;
-
-inline constexpr char EngineName[] = "Vexlor";
-inline constexpr char EngineVersion[] = "1.9.1";
-inline constexpr char EngineAuthor[] = "Dravonne";
-inline constexpr int EngineVersionMajor = 1;
-inline constexpr int EngineVersionMinor = 9;
-// Build width, decided by the compiler's pointer size.
-inline constexpr const char* BuildText = sizeof(void*) == 8 ? "64 bits" : "32 bits";
-
-// Date and time this program was built, as the compiler gives them.
-extern const char BuildDate[];
-extern const char BuildTime[];
-
-// Fixed text buffers.
-inline constexpr int LineBufferSize = 4096;  // formatted output lines and short input lines
-// Longest input line read (a UCI move list of about 200,000 plies); a longer
-// line is dropped whole and its handler told so.
-inline constexpr int InputLineLimit = 1 << 20;
-inline constexpr int ValueBufferSize = 256;  // single command values
-inline constexpr int BookFileSize = 1024;    // book file name
-
-inline constexpr int HashMinMegabytes = 1;
-inline constexpr int HashMaxMegabytes = 16384;
-
-// Protocol kinds.
-inline constexpr int ProtocolNone = 0;
-inline constexpr int ProtocolUci = 1;
-inline constexpr int ProtocolXboard = 2;
-
-struct EngineSettings {
-    Engine* engine = nullptr;             // created at start-up, destroyed at exit
-    ProtocolHandler* protocol = nullptr;  // the current front end (owned)
-    char* lineBuffer = nullptr;           // input line, allocated by the command loop
-    int lineBufferCapacity = LineBufferSize;  // bytes at lineBuffer
-    bool lineTooLong = false;             // the last line read did not fit and was dropped
-    int protocolKind = ProtocolNone;      // 0 none yet, 1 UCI, 2 XBoard
-    bool quitRequested = false;           // the command loop ends when set
-    int infiniteSearch = 0;               // the running search is an analysis search
-    int ponderOption = 0;                 // the GUI allows pondering
-    int ponderSearch = 0;                 // the current or last search is a ponder search
-    int popcountAvailable = 0;            // the processor has POPCNT
-    int movesLeft = 0;                    // XBoard: moves left before the next time control
-    int movesPerControl = 0;              // XBoard: moves per time control (level)
-    int newGamePending = 0;               // new game requested while searching
-    Move expectedMove = 0;                // predicted opponent reply (ponder move)
-
-    // Values read from vexlor.ini (section "Engine"); key = field name.
-    int Hash = 32;                // megabytes, 1..16384
-    int Book = 0;                 // 1 = use the opening book
-    int UseStrength = 0;          // limit the playing strength
-    int StrengthELO = 2600;       // strength target
-    int LogLevel = 0;             // bit mask of enabled log levels; 0 = no log file
-    int LogFormat = 0;            // 0 text, else HTML
-    int LogPID = 0;               // process id in the log file name
-    int UseNullMovePruning = 1;   // UCI NullMovePruning default
-    int UseLMR = 1;               // UCI LateMoveReduction default
-    int MoveOverhead = 20;        // milliseconds the GUI adds per move (UCI Move Overhead default)
-    char buildText[8] = {};       // "64 bits" or "32 bits"
-    char BookFile[BookFileSize] = "vexlorbook-11.bin";
-};
+#include "protocol/settings.h"
 
 // Resets every field to its default (buildText included).
 void setDefaultSettings(EngineSettings& settings);

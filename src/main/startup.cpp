@@ -8,6 +8,7 @@
 #endif
 
 #include "eval/strength.h"
+#include "base/identity.h"
 #include "log/logger.h"
 #include "main/cmdline.h"
 #include "main/inifile.h"

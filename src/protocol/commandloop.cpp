@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/identity.h"
 #include "log/logger.h"
-#include "main/settings.h"
+#include "protocol/settings.h"
 #include "protocol/handler.h"
 #include "protocol/output.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "log/logger.h"
-#include "main/settings.h"
+#include "protocol/settings.h"
 #include "protocol/uci.h"
 #include "protocol/xboard.h"
 #include "search/engine.h"

@@ -1,43 +1,12 @@
 #include "protocol/output.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "base/clock.h"
 #include "board/move.h"
 #include "log/logger.h"
-#include "main/elapsed.h"
-
-namespace {
-
-// Writes the text and a line end to standard output in one call and logs it
-// as a line sent to the GUI.
-void writeGuiLine(const char* text) {
-    char line[LineBufferSize + 1];
-    const size_t length = std::strlen(text);
-    std::memcpy(line, text, length);
-    line[length] = '\n';
-    std::fwrite(line, 1, length + 1, stdout);
-    std::fflush(stdout);
-    logger.logWrite(LogGui, ">> %s", text);
-}
-
-}  // namespace
-
-void sendToGui(const char* format, ...) {
-    char text[LineBufferSize];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    writeGuiLine(text);
-}
-
-void sendLine(const char* text) {
-    char cut[LineBufferSize];
-    std::snprintf(cut, sizeof cut, "%s", text);
-    writeGuiLine(cut);
-}
+#include "search/score.h"
 
 void formatConsoleLine(char* out, int index, int depth, int score, const Move* pv, int pvLength,
                        uint64_t nodes, double elapsedMicros, unsigned selDepth, int bound) {
@@ -65,10 +34,10 @@ void formatConsoleLine(char* out, int index, int depth, int score, const Move* p
     const auto speed = static_cast<float>(static_cast<double>(nodes) * 1000.0 / micros);
 
     char scoreText[32];
-    if (score < -31743)
-        std::snprintf(scoreText, sizeof scoreText, "-M%d", (score + 32000) / 2);
-    else if (score > 31743)
-        std::snprintf(scoreText, sizeof scoreText, "+M%d", (32000 - score) / 2 + 1);
+    if (score <= -MateBound)
+        std::snprintf(scoreText, sizeof scoreText, "-M%d", (score + MateScore) / 2);
+    else if (score >= MateBound)
+        std::snprintf(scoreText, sizeof scoreText, "+M%d", (MateScore - score) / 2 + 1);
     else if (score >= 0)
         std::snprintf(scoreText, sizeof scoreText, "+%.2f", static_cast<double>(static_cast<float>(score) * 0.01f));
     else

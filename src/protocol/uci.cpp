@@ -8,11 +8,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/identity.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/move.h"
 #include "board/movegen.h"
-#include "board/perft.h"
+#include "modes/perftreport.h"
 #include "eval/strength.h"
 #include "log/logger.h"
 #include "protocol/console.h"
@@ -629,6 +630,6 @@ void UciProtocol::resizeHash(int megabytes) {
 // File set afterwards (GUIs send options in the order listed) is loaded.
 void UciProtocol::loadBook(bool reportFailure) {
     EngineSettings& s = *settings;
-    if (engine->book.load(*engine, s.BookFile)) return;
+    if (engine->loadBook(s.BookFile)) return;
     if (reportFailure) sendToGui("info string %s", engine->book.loadStatusText());
 }

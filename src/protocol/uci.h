@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "board/types.h"
-#include "main/settings.h"
+#include "protocol/settings.h"
 #include "protocol/handler.h"
 #include "protocol/linequeue.h"
 #include "protocol/output.h"

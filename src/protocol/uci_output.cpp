@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "board/move.h"
-#include "main/settings.h"
+#include "protocol/settings.h"
 #include "protocol/commandloop.h"
 #include "protocol/uci.h"
 #include "search/engine.h"
@@ -29,11 +29,11 @@ void moveText(Move move, int chess960, char* out) {
 
 }  // namespace
 
-const char* uciScoreKind(int score) { return score < -31743 || score > 31743 ? "mate" : "cp"; }
+const char* uciScoreKind(int score) { return isMateScore(score) ? "mate" : "cp"; }
 
 int uciScoreValue(int score) {
-    if (score < -31743) return -((score + MateScore) / 2);
-    if (score > 31743) return (MateScore - score) / 2 + 1;
+    if (score <= -MateBound) return -((score + MateScore) / 2);
+    if (score >= MateBound) return (MateScore - score) / 2 + 1;
     return score;
 }
 

@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/identity.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/move.h"
-#include "board/perft.h"
-#include "eval/init.h"
+#include "modes/perftreport.h"
+#include "search/tables.h"
 #include "eval/strength.h"
 #include "log/logger.h"
 #include "protocol/console.h"
@@ -398,7 +399,7 @@ void XboardProtocol::startProtocol() {
     resetGame();
 
     // 2. Opening book.
-    if (settings->Book == 1 && !engine->book.load(*engine, settings->BookFile))
+    if (settings->Book == 1 && !engine->loadBook(settings->BookFile))
         settings->Book = 0;
 
     // 3. Strength limitation from the configuration.

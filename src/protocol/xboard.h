@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "board/types.h"
-#include "main/settings.h"
+#include "protocol/settings.h"
 #include "protocol/handler.h"
 #include "protocol/output.h"
 

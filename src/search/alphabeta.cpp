@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "board/makemove.h"
-#include "eval/init.h"
+#include "search/tables.h"
 #include "eval/strength.h"
 #include "search/engine.h"
 
@@ -17,11 +17,6 @@ constexpr int RazorMargin[8] = {0, 200, 400, 600, 975, 975, 975, 975};
 
 // Depth (quarter plies) up to which the shallow-depth pruning applies.
 constexpr int ShallowDepth = 15;
-
-// A pawn move onto the mover's seventh rank is about to promote.
-bool isPawnPushToSeventh(Move move, int mover) {
-    return movePiece(move) == Pawn && rankOf(moveTo(move)) == (mover == White ? 6 : 1);
-}
 
 // Moves skipped by strength limitation: the threshold grows as the target
 // Elo falls (0 at 2600, 10000 at 1000).
@@ -133,7 +128,7 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
 
         if (stopReason != StopNone) return 0;
         if (value >= beta) {
-            tt.store(nodeKey, 0, value, depth, ply, Lower);
+            tt.store(nodeKey, 0, value, depth, ply, BoundLower);
             return value;
         }
     }
@@ -246,7 +241,7 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
         //       remembered as killer and in the history.
         if (value > alpha) {
             if (value >= beta) {
-                tt.store(nodeKey, move, value, depth, ply, Lower);
+                tt.store(nodeKey, move, value, depth, ply, BoundLower);
                 if (!isCaptureOrPromotion(move) && !inCheck) recordCutoff(move, ply, plies, us);
                 return value;
             }
@@ -258,7 +253,7 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
 
     // 16. End of moves: store the result, or score checkmate and stalemate.
     if (moveCount > 0) {
-        tt.store(nodeKey, pv[ply][0], alpha, depth, ply, alphaRaised ? Exact : Upper);
+        tt.store(nodeKey, pv[ply][0], alpha, depth, ply, alphaRaised ? BoundExact : BoundUpper);
         return alpha;
     }
     pvLength[ply] = 0;

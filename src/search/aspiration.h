@@ -3,14 +3,13 @@
 // failing side with a doubling step until the score falls inside.
 #pragma once
 
-#include "protocol/output.h"
+#include "search/score.h"
 
 struct AspirationWindow {
-    static constexpr int Infinite = 32001;
+    static constexpr int Infinite = InfiniteScore;
     static constexpr int InitialDelta = 30;
     static constexpr int Widest = 640;        // a doubled step beyond this opens that side fully
     static constexpr int FirstNarrowIteration = 6;
-    static constexpr int MateBound = 31744;
 
     int low = -Infinite;
     int high = Infinite;
@@ -42,7 +41,7 @@ struct AspirationWindow {
         }
         delta = widened;
         // A mate score gains nothing from a narrow window.
-        if (score >= MateBound || score <= -MateBound) {
+        if (isMateScore(score)) {
             low = -Infinite;
             high = Infinite;
             delta = Widest + 1;

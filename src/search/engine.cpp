@@ -1,12 +1,13 @@
-// Engine construction, the new-game reset, table release, the repetition key
-// history and the game record.
+// Engine construction, the new-game reset, table release, the position from
+// a FEN, the opening book, the repetition key history and the game record.
 #include "search/engine.h"
 
 #include <cstring>
 #include <new>
 
+#include "board/fen.h"
 #include "board/makemove.h"
-#include "eval/init.h"
+#include "search/tables.h"
 
 Engine::Engine() {
     board.clear();
@@ -134,4 +135,28 @@ void Engine::recordCutoff(Move move, int ply, int depthPlies, int colour) {
     uint16_t& counter = history[colour][movePiece(move)][moveTo(move)];
     const int increment16 = static_cast<uint16_t>(depthPlies * depthPlies);
     if (counter + increment16 <= HistoryLimit) counter = static_cast<uint16_t>(counter + increment16);
+}
+
+int setPositionFromFen(Engine& engine, const char* fen) {
+    if (!setBoardFromFen(engine.board, fen)) return 0;
+    engine.keyHistoryCount = 0;
+    engine.gameRecordCount = 0;
+    engine.lastMove = NullMove;
+    return 1;
+}
+
+int positionToFen(const Engine& engine, char* buffer) {
+    boardToFen(engine.board, engine.gameRecordCount, buffer);
+    return 1;
+}
+
+int Engine::loadBook(const char* fileName) {
+    useBook = 1;
+    bookDepth = BookDepthAfterLoad;
+    return book.load(fileName);
+}
+
+Move Engine::probeBook() {
+    if (useBook == 0 || gameRecordCount >= bookDepth) return NullMove;
+    return book.probeKey(board.key);
 }

@@ -13,7 +13,8 @@
 #include "book/book.h"
 #include "eval/evaluator.h"
 #include "eval/pawns.h"
-#include "protocol/output.h"
+#include "search/output.h"
+#include "search/score.h"
 #include "search/movepicker.h"
 #include "search/tt.h"
 
@@ -25,12 +26,6 @@ constexpr int MaxPly = 128;
 constexpr int MaxSearchPly = 126;
 constexpr int MaxPvLength = 127;
 constexpr int MaxIteration = 127;
-
-// Scores: mate at ply p is MateScore - p; anything at least MateBound in
-// magnitude is a mate score; windows never exceed InfiniteScore.
-constexpr int MateScore = 32000;
-constexpr int MateBound = 31744;
-constexpr int InfiniteScore = 32001;
 
 // Draw score by colour to move (both 0).
 inline constexpr int DrawScore[2] = {0, 0};
@@ -199,6 +194,16 @@ public:
     // Returns 1 to go on, 0 to stop.
     int poll();
 
+    // ---- Opening book ----
+
+    // Loads the book file (useBook on, bookDepth back to its value after a
+    // load, the choice of moves reseeded). Returns the book's load result.
+    int loadBook(const char* fileName);
+
+    // The book move for the board, 0 for none: only while useBook is set and
+    // the game record is shorter than bookDepth.
+    Move probeBook();
+
     // ---- Time control ----
 
     // Sets timeBudget for the search about to start (see timecontrol.cpp).
@@ -273,3 +278,12 @@ private:
     void reportExact(int score, int line, double elapsed);
     void finish(Move bestMove);
 };
+
+// Sets the Engine's position from a FEN: as setBoardFromFen on its board, and
+// on success also empties the game record and the key history and forgets
+// the last move. Returns 1 on success, 0 (board unchanged) otherwise.
+int setPositionFromFen(Engine& engine, const char* fen);
+
+// Writes the Engine's position as FEN into buffer (FenBufferSize bytes); the
+// last field is the game record's length. Returns 1.
+int positionToFen(const Engine& engine, char* buffer);

@@ -13,12 +13,6 @@ namespace {
 constexpr double CurrentMoveReportMicros = 2000000.0;
 constexpr double ClockIterationShare = 0.6;
 
-bool isPawnPushToSeventh(Move move, int mover) {
-    return movePiece(move) == Pawn && rankOf(moveTo(move)) == (mover == White ? 6 : 1);
-}
-
-bool isMateScore(int score) { return score >= MateBound || score <= -MateBound; }
-
 }  // namespace
 
 // Keeps only the root moves named in searchMoves (all of them when none of
@@ -125,7 +119,7 @@ int Engine::searchRootWindow(int iteration, int low, int high, int inCheck) {
         if (value > alpha) {
             updatePv(0, move);
             if (value >= beta) {
-                tt.store(rootKey, move, value, depth, 0, Lower);
+                tt.store(rootKey, move, value, depth, 0, BoundLower);
                 if (!isCaptureOrPromotion(move) && !inCheck) recordCutoff(move, 0, iteration, us);
                 return value;
             }
@@ -136,7 +130,7 @@ int Engine::searchRootWindow(int iteration, int low, int high, int inCheck) {
 
     // 2.2.3 Every move searched.
     rootReply = rootMoveCount == 1 ? 1 : 0;
-    tt.store(rootKey, pv[0][0], alpha, depth, 0, alphaRaised ? Exact : Upper);
+    tt.store(rootKey, pv[0][0], alpha, depth, 0, alphaRaised ? BoundExact : BoundUpper);
     return alpha;
 }
 
@@ -198,7 +192,7 @@ int Engine::think(int ponder) {
     //          It is reported as a normal end of search whatever the previous
     //          search left in stopReason, and without a stale ponder move.
     if (useBook && gameRecordCount < bookDepth) {
-        const Move bookMove = book.probe(*this);
+        const Move bookMove = probeBook();
         nodes = 0;
         for (int k = 0; k < rootMoveCount && bookMove; ++k) {
             if (root.moves[k].move == bookMove) {

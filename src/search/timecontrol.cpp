@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/clock.h"
 #include "search/engine.h"
 
 namespace {
@@ -39,16 +40,13 @@ constexpr int MovesPlannedWithoutCount = 30;
 }  // namespace
 
 void Engine::startClock() {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    searchStart[0] = now.tv_sec;
-    searchStart[1] = now.tv_usec;
+    const int64_t now = wallClockMicroseconds();
+    searchStart[0] = now / 1000000;
+    searchStart[1] = now % 1000000;
 }
 
 double Engine::elapsedMicroseconds() const {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    const double nowMicros = static_cast<double>(now.tv_sec) * 1000000.0 + static_cast<double>(now.tv_usec);
+    const double nowMicros = static_cast<double>(wallClockMicroseconds());
     const double startMicros =
         static_cast<double>(searchStart[0]) * 1000000.0 + static_cast<double>(searchStart[1]);
     return nowMicros - startMicros;

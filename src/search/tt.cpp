@@ -27,17 +27,17 @@ T* alignTo64(void* block) {
 
 int ttScoreFromEntry(const TTEntry& entry, int ply) {
     int score = entry.storedScore();
-    if (score >= TTMateThreshold + 1) {
+    if (score >= MateBound + 1) {
         score -= ply;
-    } else if (score < -TTMateThreshold) {
+    } else if (score < -MateBound) {
         score += ply;
     }
     return score;
 }
 
 int ttScoreToEntry(int score, int ply) {
-    if (score > TTMateThreshold) return score + ply;
-    if (score < -TTMateThreshold) return score - ply;
+    if (score > MateBound) return score + ply;
+    if (score < -MateBound) return score - ply;
     return score;
 }
 
@@ -108,7 +108,7 @@ int TranspositionTable::cutoff(TTEntry& entry, int depth, int alpha, int beta, i
     if (entry.depth() < depth) return 0;
     const int value = ttScoreFromEntry(entry, ply);
     const Bound bound = entry.bound();
-    const bool ends = bound == Exact || (bound == Upper && value <= alpha) || (bound == Lower && value >= beta);
+    const bool ends = bound == BoundExact || (bound == BoundUpper && value <= alpha) || (bound == BoundLower && value >= beta);
     if (!ends) return 0;
     // A useful entry is marked current so this search does not evict it.
     entry.data = (entry.data & ~(static_cast<uint64_t>(31) << 11)) | (static_cast<uint64_t>(generation) << 11);

@@ -7,17 +7,7 @@
 #include <cstdint>
 
 #include "board/types.h"
-
-// Kind of bound a stored score represents.
-enum Bound : uint32_t {
-    Exact = 0,  // the score is exact
-    Upper = 1,  // no move reached alpha: the true score is at most this
-    Lower = 2,  // a move reached beta: the true score is at least this
-};
-
-// Scores of this magnitude or more are mate scores; they are kept in the
-// table as distances from the node rather than from the root.
-constexpr int TTMateThreshold = 31744;
+#include "search/score.h"
 
 // One stored result. `data` packs, from bit 0: bound (2 bits), depth in
 // quarter plies (9), generation (5), signed score (16), move (32).

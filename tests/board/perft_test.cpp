@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "board/perft.h"
+#include "modes/perftreport.h"
 #include "board_fixture.h"
 
 namespace {

@@ -290,7 +290,7 @@ TEST(OpeningBookFile, LoadStatusTellsWhyALoadFailed) {
         std::remove(tempPath("status.bin").c_str());
         if (!c.missing && !c.isDirectory) writeFile(path, c.image);
         OpeningBook book;
-        EXPECT_EQ(book.load(*engine, path.c_str()), c.result);
+        EXPECT_EQ(book.load(path.c_str()), c.result);
         EXPECT_EQ(book.loadStatus(), c.status);
         EXPECT_STREQ(book.loadStatusText(), c.text);
     }
@@ -363,10 +363,10 @@ TEST(OpeningBookProbe, EngineGateAndLoad) {
 
     // Nothing is probed before a load: bookDepth starts at 0.
     engine->book.addMove(engine->board.key, e2e4, 1, 0, 0);
-    EXPECT_EQ(engine->book.probe(*engine), NullMove);
+    EXPECT_EQ(engine->probeBook(), NullMove);
 
     engine->useBook = 0;
-    ASSERT_EQ(engine->book.load(*engine, path.c_str()), 1);
+    ASSERT_EQ(engine->loadBook(path.c_str()), 1);
     EXPECT_EQ(engine->useBook, 1);
     EXPECT_EQ(engine->bookDepth, 20);
     EXPECT_EQ(engine->book.size(), 2u);
@@ -379,18 +379,18 @@ TEST(OpeningBookProbe, EngineGateAndLoad) {
     for (const auto& gate : gates) {
         engine->gameRecordCount = gate.gameRecordCount;
         engine->useBook = static_cast<std::uint8_t>(gate.useBook);
-        EXPECT_EQ(engine->book.probe(*engine), gate.expected) << gate.gameRecordCount << " " << gate.useBook;
+        EXPECT_EQ(engine->probeBook(), gate.expected) << gate.gameRecordCount << " " << gate.useBook;
     }
 
     // A failed load still switches the book on, with an empty array.
     engine->useBook = 0;
     engine->bookDepth = 0;
-    EXPECT_EQ(engine->book.load(*engine, tempPath("missing.bin").c_str()), 0);
+    EXPECT_EQ(engine->loadBook(tempPath("missing.bin").c_str()), 0);
     EXPECT_EQ(engine->useBook, 1);
     EXPECT_EQ(engine->bookDepth, 20);
     EXPECT_TRUE(engine->book.empty());
     engine->gameRecordCount = 0;
-    EXPECT_EQ(engine->book.probe(*engine), NullMove);
+    EXPECT_EQ(engine->probeBook(), NullMove);
 
     engine->book.clear();
     EXPECT_TRUE(engine->book.empty());

@@ -18,6 +18,7 @@
 
 #include "bookhelpers.h"
 #include "referencebook.h"
+#include "modes/buildbook.h"
 #include "search/engine.h"
 #include "support/process.h"
 #include "support/tempdir.h"

@@ -20,7 +20,7 @@
 // Process-wide tables, built once for every evaluation test.
 class EvalTablesEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { initStaticTables(); }
+    void SetUp() override { initEvaluationTables(); }
 };
 
 // Board from FEN; fails the test when the FEN is rejected.

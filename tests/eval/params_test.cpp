@@ -1,8 +1,6 @@
-// Parameter tables after initialisation: mirrored piece-square rows,
-// mobility tables and the late-move reduction table.
+// Parameter tables after initialisation: mirrored piece-square rows and
+// mobility tables.
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 #include "eval/params.h"
 #include "eval_fixture.h"
@@ -68,52 +66,6 @@ TEST(MobilityTables, ValuesByCountInBothPhases) {
     EXPECT_EQ(BishopMobility[Endgame][13], 44);
     EXPECT_EQ(RookMobility[MiddleGame][14], 48);
     EXPECT_EQ(QueenMobility[Endgame][27], 25);
-}
-
-TEST(ReductionTable, KnownValues) {
-    struct Case {
-        int i, j, expected;
-    };
-    const Case cases[] = {{2, 2, 0},  {3, 3, 0},  {3, 4, 1},   {4, 3, 1},   {10, 10, 2},
-                          {8, 10, 2}, {16, 63, 4}, {63, 16, 4}, {63, 63, 6}, {5, 5, 1}};
-    for (const Case& c : cases) EXPECT_EQ(ReductionTable[c.i][c.j], c.expected) << c.i << "," << c.j;
-    for (int k = 0; k < 64; ++k) {
-        EXPECT_EQ(ReductionTable[0][k], 0);
-        EXPECT_EQ(ReductionTable[k][0], 0);
-        EXPECT_EQ(ReductionTable[1][k], 0);
-        EXPECT_EQ(ReductionTable[k][1], 0);
-    }
-}
-
-TEST(ReductionTable, SymmetricAndNeverFallingAsEitherIndexGrows) {
-    for (int i = 0; i < 64; ++i) {
-        for (int j = 0; j < 64; ++j) {
-            EXPECT_EQ(ReductionTable[i][j], ReductionTable[j][i]);
-            EXPECT_GE(ReductionTable[i][j], 0);
-            EXPECT_LE(ReductionTable[i][j], 6);
-            if (i > 0) {
-                EXPECT_GE(ReductionTable[i][j], ReductionTable[i - 1][j]);
-            }
-            if (j > 0) {
-                EXPECT_GE(ReductionTable[i][j], ReductionTable[i][j - 1]);
-            }
-        }
-    }
-}
-
-TEST(StaticTables, RebuildingGivesIdenticalTables) {
-    static int32_t middle[16][64], end[16][64], reductions[64][64], knight[2][9], queen[2][28];
-    std::memcpy(middle, PieceSquareMiddle, sizeof middle);
-    std::memcpy(end, PieceSquareEnd, sizeof end);
-    std::memcpy(reductions, ReductionTable, sizeof reductions);
-    std::memcpy(knight, KnightMobility, sizeof knight);
-    std::memcpy(queen, QueenMobility, sizeof queen);
-    initStaticTables();
-    EXPECT_EQ(std::memcmp(middle, PieceSquareMiddle, sizeof middle), 0);
-    EXPECT_EQ(std::memcmp(end, PieceSquareEnd, sizeof end), 0);
-    EXPECT_EQ(std::memcmp(reductions, ReductionTable, sizeof reductions), 0);
-    EXPECT_EQ(std::memcmp(knight, KnightMobility, sizeof knight), 0);
-    EXPECT_EQ(std::memcmp(queen, QueenMobility, sizeof queen), 0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // EPD and perft-suite lines: the three line readers (perft suite, test
 // suite, exchange test) take any file contents with bounded fields.
-#include "board/perft.h"
-#include "search/testsuite.h"
+#include "modes/perftreport.h"
+#include "modes/testsuite.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,7 +1,7 @@
 // formatElapsed: hours, minutes, seconds and truncated milliseconds.
 #include <gtest/gtest.h>
 
-#include "main/elapsed.h"
+#include "base/clock.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The -checkfensuite syntax check and the -evalsuite driver, on small
 // fixture files; one end-to-end run of each mode through the real binary.
-#include "main/evalsuite.h"
+#include "modes/evalsuite.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "eval/init.h"
+#include "search/tables.h"
 #include "eval/strength.h"
 #include "search/engine.h"
 

@@ -8,6 +8,7 @@
 #include "board/types.h"
 #include "main/settings.h"
 #include "protocol/output.h"
+#include "search/score.h"
 
 namespace {
 

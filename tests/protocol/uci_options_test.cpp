@@ -149,7 +149,7 @@ TEST_F(UciFixture, SetOptionPonderNeverStartsASearch) {
 }
 
 TEST_F(UciFixture, ClearHashEmptiesTheTable) {
-    engine->tt.store(engine->board.key, 0, 55, 8, 0, Exact);
+    engine->tt.store(engine->board.key, 0, 55, 8, 0, BoundExact);
     ASSERT_NE(engine->tt.probe(engine->board.key), nullptr);
     run({"setoption name Clear Hash"});
     EXPECT_EQ(engine->tt.probe(engine->board.key), nullptr);

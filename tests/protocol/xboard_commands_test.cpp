@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/identity.h"
 #include "xboard_fixture.h"
 
 namespace {
@@ -334,13 +335,13 @@ TEST_F(XboardCommands, OptionClearHashEmptiesTheTable) {
     const uint64_t key = engine->board.key;
     const char* lines[] = {"option Clear Hash", "option Clear Hashes"};
     for (const char* line : lines) {
-        engine->tt.store(key, legalMove("e2e4"), 10, 8, 0, Exact);
+        engine->tt.store(key, legalMove("e2e4"), 10, 8, 0, BoundExact);
         ASSERT_NE(engine->tt.probe(key), nullptr);
         send(line);
         EXPECT_EQ(engine->tt.probe(key), nullptr) << line;
     }
     for (const char* line : {"option ClearHash", "option Clear hash", "option Hash Clear"}) {
-        engine->tt.store(key, legalMove("e2e4"), 10, 8, 0, Exact);
+        engine->tt.store(key, legalMove("e2e4"), 10, 8, 0, BoundExact);
         send(line);
         EXPECT_NE(engine->tt.probe(key), nullptr) << line;
     }

@@ -1,5 +1,6 @@
 // The EPD test suite: move text, scoring of bm/am lines, report layout.
-#include "search/testsuite.h"
+#include "modes/testsuite.h"
+#include "book/san.h"
 
 #include <cstdio>
 #include <fstream>
@@ -11,12 +12,10 @@
 namespace {
 
 std::string shortText(Engine& engine, const char* move) {
-    MoveList list;
-    list.count = generateMoves(engine.board, list.moves, isInCheck(engine.board));
-    char text[MoveTextSize];
+    char text[SanTextSize];
     const Move m = findMove(engine, move);
     EXPECT_NE(m, 0u) << move;
-    shortAlgebraic(m, list.moves, list.count, text);
+    epdMoveText(engine.board, m, text);
     return text;
 }
 

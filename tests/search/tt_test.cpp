@@ -59,7 +59,7 @@ TEST_F(TranspositionTableTest, MateScoresAreStoredRelativeToTheNode) {
         {250, 7, 1, 250, 250},
     };
     for (const Case& c : cases) {
-        tt.store(0xABCDEF, buildMove(E2, E4, Pawn), c.score, 20, c.storePly, Exact);
+        tt.store(0xABCDEF, buildMove(E2, E4, Pawn), c.score, 20, c.storePly, BoundExact);
         const TTEntry* entry = tt.probe(0xABCDEF);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->storedScore(), c.stored) << c.score;
@@ -70,10 +70,10 @@ TEST_F(TranspositionTableTest, MateScoresAreStoredRelativeToTheNode) {
 TEST_F(TranspositionTableTest, FieldsRoundTrip) {
     const Move move = buildMove(G1, F3, Knight);
     tt.newSearch();
-    tt.store(0x55, move, -123, 511, 0, Lower);
+    tt.store(0x55, move, -123, 511, 0, BoundLower);
     const TTEntry* entry = tt.probe(0x55);
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->bound(), Lower);
+    EXPECT_EQ(entry->bound(), BoundLower);
     EXPECT_EQ(entry->depth(), 511);
     EXPECT_EQ(entry->generation(), 1u);
     EXPECT_EQ(entry->storedScore(), -123);
@@ -83,14 +83,14 @@ TEST_F(TranspositionTableTest, FieldsRoundTrip) {
 
 TEST_F(TranspositionTableTest, StoreWithoutMoveKeepsTheOldMoveOfTheSamePosition) {
     const Move move = buildMove(D2, D4, Pawn);
-    tt.store(bucketKey(0), move, 10, 8, 0, Lower);
-    tt.store(bucketKey(0), 0, 20, 12, 0, Upper);
+    tt.store(bucketKey(0), move, 10, 8, 0, BoundLower);
+    tt.store(bucketKey(0), 0, 20, 12, 0, BoundUpper);
     EXPECT_EQ(tt.probe(bucketKey(0))->move(), move);
     EXPECT_EQ(tt.probe(bucketKey(0))->depth(), 12);
 
     // An evicting store with move 0 leaves move 0.
-    for (int i = 1; i < 4; ++i) tt.store(bucketKey(i), move, 0, 40, 0, Exact);
-    tt.store(bucketKey(4), 0, 0, 4, 0, Exact);
+    for (int i = 1; i < 4; ++i) tt.store(bucketKey(i), move, 0, 40, 0, BoundExact);
+    tt.store(bucketKey(4), 0, 0, 4, 0, BoundExact);
     ASSERT_NE(tt.probe(bucketKey(4)), nullptr);
     EXPECT_EQ(tt.probe(bucketKey(4))->move(), 0u);
 }
@@ -111,13 +111,13 @@ TEST_F(TranspositionTableTest, ReplacementVictims) {
     for (const Case& c : cases) {
         tt.clear();
         for (int i = 0; i < 4; ++i) {
-            if (c.olderGeneration[i]) tt.store(bucketKey(i), 0, 0, c.depths[i], 0, Exact);
+            if (c.olderGeneration[i]) tt.store(bucketKey(i), 0, 0, c.depths[i], 0, BoundExact);
         }
         tt.newSearch();
         for (int i = 0; i < 4; ++i) {
-            if (!c.olderGeneration[i]) tt.store(bucketKey(i), 0, 0, c.depths[i], 0, Exact);
+            if (!c.olderGeneration[i]) tt.store(bucketKey(i), 0, 0, c.depths[i], 0, BoundExact);
         }
-        tt.store(bucketKey(9), 0, 0, 1, 0, Exact);
+        tt.store(bucketKey(9), 0, 0, 1, 0, BoundExact);
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(tt.probe(bucketKey(i)) == nullptr, i == c.victim) << "entry " << i << ", case victim " << c.victim;
         }
@@ -132,9 +132,9 @@ TEST_F(TranspositionTableTest, CutoffRulesAndGenerationRefresh) {
         int cuts;
     };
     const Case cases[] = {
-        {Exact, 40, 8, 8, -100, 100, 1},   {Exact, 40, 7, 8, -100, 100, 0},
-        {Upper, -100, 8, 4, -100, 100, 1}, {Upper, -99, 8, 4, -100, 100, 0},
-        {Lower, 100, 8, 4, -100, 100, 1},  {Lower, 99, 8, 4, -100, 100, 0},
+        {BoundExact, 40, 8, 8, -100, 100, 1},   {BoundExact, 40, 7, 8, -100, 100, 0},
+        {BoundUpper, -100, 8, 4, -100, 100, 1}, {BoundUpper, -99, 8, 4, -100, 100, 0},
+        {BoundLower, 100, 8, 4, -100, 100, 1},  {BoundLower, 99, 8, 4, -100, 100, 0},
     };
     for (const Case& c : cases) {
         tt.clear();
@@ -152,17 +152,17 @@ TEST_F(TranspositionTableTest, CutoffRulesAndGenerationRefresh) {
 }
 
 TEST_F(TranspositionTableTest, RefreshedEntryIsProtectedFromReplacement) {
-    for (int i = 0; i < 4; ++i) tt.store(bucketKey(i), 0, 0, 4 + i, 0, Exact);
+    for (int i = 0; i < 4; ++i) tt.store(bucketKey(i), 0, 0, 4 + i, 0, BoundExact);
     tt.newSearch();
     int score;
     ASSERT_EQ(tt.cutoff(*tt.probe(bucketKey(0)), 4, 0, 1, 0, score), 1);
-    tt.store(bucketKey(8), 0, 0, 30, 0, Exact);
+    tt.store(bucketKey(8), 0, 0, 30, 0, BoundExact);
     EXPECT_NE(tt.probe(bucketKey(0)), nullptr);  // shallowest, but current now
     EXPECT_EQ(tt.probe(bucketKey(1)), nullptr);  // shallowest of the old ones
 }
 
 TEST_F(TranspositionTableTest, ClearEmptiesEveryEntryAndResetsTheGeneration) {
-    for (int i = 0; i < 1000; ++i) tt.store(0x1000 + i * 7919ull, 0, i, 8, 0, Exact);
+    for (int i = 0; i < 1000; ++i) tt.store(0x1000 + i * 7919ull, 0, i, 8, 0, BoundExact);
     tt.newSearch();
     tt.clear();
     EXPECT_EQ(tt.generation, 0u);
@@ -181,7 +181,7 @@ TEST_F(TranspositionTableTest, GenerationWrapsAfterThirtyOneSearches) {
 TEST_F(TranspositionTableTest, TableWithoutStorageMissesAndIgnoresStores) {
     tt.release();
     EXPECT_FALSE(tt.hasStorage());
-    tt.store(0x42, 0, 1, 4, 0, Exact);
+    tt.store(0x42, 0, 1, 4, 0, BoundExact);
     EXPECT_EQ(tt.probe(0x42), nullptr);
     tt.clear();
     tt.newSearch();
@@ -200,7 +200,7 @@ TEST(TranspositionTableSizing, FailedAllocationLeavesAWorkingTableWithoutStorage
     ASSERT_EQ(tt.allocate(1), 1);
     EXPECT_EQ(tt.allocate(16384), 0);
     EXPECT_FALSE(tt.hasStorage());
-    tt.store(0x42, 0, 1, 4, 0, Exact);
+    tt.store(0x42, 0, 1, 4, 0, BoundExact);
     EXPECT_EQ(tt.probe(0x42), nullptr);
     tt.clear();
 }

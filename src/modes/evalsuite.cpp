@@ -1,15 +1,13 @@
 // The evaluation speed suite and the FEN syntax check suite.
-#include "main/evalsuite.h"
-
-#include <sys/time.h>
+#include "modes/evalsuite.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "base/clock.h"
 #include "board/fen.h"
 #include "log/logger.h"
-#include "main/elapsed.h"
 #include "search/engine.h"
 
 namespace {
@@ -44,11 +42,6 @@ bool blankControlCharacters(char* line, bool replaceHigh) {
         }
     }
     return high;
-}
-
-double microsecondsBetween(const timeval& start, const timeval& end) {
-    return static_cast<double>(end.tv_sec - start.tv_sec) * 1000000.0 +
-           static_cast<double>(end.tv_usec - start.tv_usec);
 }
 
 // States of the FEN syntax check.
@@ -184,8 +177,7 @@ int runEvalSuite(Engine& engine, const char* fileName, std::FILE* out) {
     std::FILE* file = openSuite(engine, fileName);
     if (file == nullptr) return 1;
 
-    timeval start{}, end{};
-    gettimeofday(&start, nullptr);
+    const std::int64_t start = wallClockMicroseconds();
     unsigned counter = 0;
     char line[SuiteLineSize];
     while (std::fgets(line, sizeof line, file) != nullptr) {
@@ -198,10 +190,10 @@ int runEvalSuite(Engine& engine, const char* fileName, std::FILE* out) {
         }
         ++counter;
     }
-    gettimeofday(&end, nullptr);
+    const std::int64_t end = wallClockMicroseconds();
     std::fclose(file);
 
-    double elapsed = microsecondsBetween(start, end);
+    double elapsed = static_cast<double>(end - start);
     char timeText[ElapsedTextSize];
     formatElapsed(elapsed, timeText);
     // A run faster than the clock's resolution still gives a finite speed.

@@ -1,7 +1,14 @@
-#include "main/elapsed.h"
+#include "base/clock.h"
 
-#include <cstdint>
+#include <sys/time.h>
+
 #include <cstdio>
+
+std::int64_t wallClockMicroseconds() {
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + static_cast<std::int64_t>(now.tv_usec);
+}
 
 void formatElapsed(double microseconds, char* out) {
     const auto milliseconds = static_cast<std::uint32_t>(microseconds * 0.001);

@@ -12,8 +12,10 @@ int runTestSuite(Engine& engine, const char* fileName);
 // reports the speed. Returns 0 when the file cannot be opened, else 1.
 int runSeeTest(Engine& engine, const char* fileName);
 
-#include "board/move.h"
+#include "board/board.h"
 
-// Short algebraic text of a move (no check sign), disambiguated against the
-// position's pseudo-legal moves `others`; text needs MoveTextSize bytes.
-void shortAlgebraic(Move move, const MoveEntry* others, int otherCount, char* text);
+// The move as the suite compares it with the bm/am moves: its SAN without a
+// check or mate sign, so that "Qxf7" matches "bm Qxf7+;" as well as "bm
+// Qxf7;". The board (the position before the move) is unchanged afterwards;
+// text needs SanTextSize bytes.
+void epdMoveText(Board& board, Move move, char* text);

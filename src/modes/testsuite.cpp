@@ -1,21 +1,20 @@
 // The EPD test suite (does the engine find the best move, or avoid the bad
 // one, within the time per position?) and the static-exchange speed test.
-#include "search/testsuite.h"
-
-#include <sys/time.h>
+#include "modes/testsuite.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/identity.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/see.h"
+#include "book/san.h"
 #include "log/logger.h"
-#include "main/elapsed.h"
-#include "main/settings.h"
 #include "search/engine.h"
 
 namespace {
@@ -27,11 +26,7 @@ constexpr int NameFieldSize = 256;   // at most 255 characters
 constexpr char Separator[] =
     "-------------------------------------------------------------------------------";
 
-double wallMicroseconds() {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    return static_cast<double>(now.tv_sec) * 1000000.0 + static_cast<double>(now.tv_usec);
-}
+double wallMicroseconds() { return static_cast<double>(wallClockMicroseconds()); }
 
 // Reads one line (at most EpdLineSize - 1 bytes, the line break kept). The
 // rest of a longer line is skipped so that it does not come back as a line
@@ -89,52 +84,11 @@ bool parseEpdLine(const char* line, EpdLine& epd) {
     return true;
 }
 
-char fileLetter(int square) { return static_cast<char>('a' + fileOf(square)); }
-char rankDigit(int square) { return static_cast<char>('1' + rankOf(square)); }
-
-constexpr char PieceLetter[8] = {' ', ' ', 'N', 'B', 'R', 'Q', 'K', ' '};
-
 }  // namespace
 
-// Short algebraic text of a move; `others` are the position's pseudo-legal
-// moves, used to tell apart two pieces of a kind reaching the same square.
-void shortAlgebraic(Move move, const MoveEntry* others, int otherCount, char* text) {
-    const int from = moveFrom(move);
-    const int to = moveTo(move);
-    const int piece = movePiece(move);
-    if (isCastle(move)) {
-        std::strcpy(text, fileOf(to) > fileOf(from) ? "O-O" : "O-O-O");
-        return;
-    }
-    char* out = text;
-    if (piece != Pawn) *out++ = PieceLetter[piece];
-    if (piece != Pawn && piece != King) {
-        bool addRank = false;
-        bool addFile = false;
-        for (int i = 0; i < otherCount; ++i) {
-            const Move other = others[i].move;
-            const int otherFrom = moveFrom(other);
-            if (movePiece(other) != piece || moveTo(other) != to || otherFrom == from) continue;
-            if (fileOf(otherFrom) == fileOf(from)) {
-                addRank = true;
-            } else if (rankOf(otherFrom) == rankOf(from) || (!addRank && !addFile)) {
-                addFile = true;
-            }
-        }
-        if (addFile) *out++ = fileLetter(from);
-        if (addRank) *out++ = rankDigit(from);
-    }
-    if (isCapture(move)) {
-        if (piece == Pawn) *out++ = fileLetter(from);
-        *out++ = 'x';
-    }
-    *out++ = fileLetter(to);
-    *out++ = rankDigit(to);
-    if (isPromotion(move)) {
-        *out++ = '=';
-        *out++ = PieceLetter[movePromotion(move)];
-    }
-    *out = '\0';
+void epdMoveText(Board& board, Move move, char* text) {
+    moveToSan(board, move, text);
+    text[std::strcspn(text, "+#")] = '\0';
 }
 
 int runTestSuite(Engine& engine, const char* fileName) {
@@ -180,6 +134,7 @@ int runTestSuite(Engine& engine, const char* fileName) {
             continue;
         }
 
+        Board searched = engine.board;
         engine.think(0);
         if (engine.gameRecordCount == 0) {
             std::printf("no result !");
@@ -189,9 +144,9 @@ int runTestSuite(Engine& engine, const char* fileName) {
         totalNodes += engine.nodes;
         const Move move = engine.gameRecord[engine.gameRecordCount - 1].move;
 
-        char shortText[MoveTextSize];
+        char shortText[SanTextSize];
         char longText[MoveTextSize];
-        shortAlgebraic(move, scratch.moves, scratch.count, shortText);
+        epdMoveText(searched, move, shortText);
         moveToLongText(move, longText);
         const bool found = std::strstr(epd.moves, shortText) || std::strstr(epd.moves, longText);
         if (found != epd.avoid) {

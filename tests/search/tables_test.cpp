@@ -1,11 +1,11 @@
 // initTables on an Engine: hash tables, links and the repeatable rebuild.
-#include "eval/init.h"
+#include "search/tables.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "eval_fixture.h"
+#include "eval/eval_fixture.h"
 #include "search/engine.h"
 
 namespace {
@@ -32,7 +32,7 @@ TEST(InitTables, SecondCallGivesFreshEmptyTables) {
     initTables(*engine, 1);
     const Board board = boardFromFen("4k3/pp6/8/8/8/8/PPP5/4K3 w - - 0 1");
     engine->evaluator.evaluate(board);
-    engine->tt.store(board.key, 0, 10, 8, 0, Exact);
+    engine->tt.store(board.key, 0, 10, 8, 0, BoundExact);
     bool hit = false;
     engine->pawnHash.probe(board.pawnKey, hit);
     ASSERT_TRUE(hit);

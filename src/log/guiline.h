@@ -1,0 +1,12 @@
+// Lines to the GUI: every line the engine sends on standard output goes
+// through these two functions, which also log it at level gui as ">> text".
+#pragma once
+
+// Longest formatted output line (and short input line), in bytes.
+inline constexpr int LineBufferSize = 4096;
+
+// Formats (cut at LineBufferSize - 1 characters), writes the text and a line
+// end to standard output, and logs it at level gui as ">> text".
+void sendToGui(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same for a ready text.
+void sendLine(const char* text);
