@@ -10,7 +10,7 @@
 
 void attachEngineOutput(Engine* engine, EngineOutput* output) {
     if (engine != nullptr)
-        engine->output = output;
+        engine->attachOutput(output);
 }
 
 ConsoleProtocol::ConsoleProtocol(Engine* engineRef, EngineSettings* settingsRef)

@@ -197,11 +197,12 @@ int UciProtocol::handleGo(const char* line) {
         return 1;
     }
     s.ponderSearch = 0;
-    e.searchMode = ModeInfinite;
-    e.movesToGo = 0;
-    e.increment[White] = e.increment[Black] = 0;
-    e.mateLimit = 0;
-    e.searchMoveCount = 0;
+    SearchLimits limits = e.limits();
+    limits.searchMode = ModeInfinite;
+    limits.movesToGo = 0;
+    limits.increment[White] = limits.increment[Black] = 0;
+    limits.mateLimit = 0;
+    limits.searchMoveCount = 0;
 
     static constexpr const char* ValueKeywords[] = {"wtime ", "btime ", "winc ",  "binc ",
                                                     "movetime ", "movestogo ", "depth ", "nodes ",
@@ -225,9 +226,9 @@ int UciProtocol::handleGo(const char* line) {
             if (isPonder) {
                 s.ponderSearch = 1;
             } else if (isInfinite) {
-                e.searchMode = ModeInfinite;
+                limits.searchMode = ModeInfinite;
             } else if (readingMoves && !isSearchMoves) {
-                addSearchMove(p);
+                addSearchMove(limits, p);
             }
             // A word without a value: go on after it.
             while (*p != '\0' && *p != ' ') ++p;
@@ -238,39 +239,40 @@ int UciProtocol::handleGo(const char* line) {
         p = readValueWord(p + std::strlen(ValueKeywords[keyword]), value);
         if (*p == ' ') ++p;
         switch (keyword) {
-            case 0: e.clock[White] = static_cast<float>(clampToInt(value)); e.searchMode = ModeClock; break;
-            case 1: e.clock[Black] = static_cast<float>(clampToInt(value)); e.searchMode = ModeClock; break;
-            case 2: e.increment[White] = clampToInt(value); break;
-            case 3: e.increment[Black] = clampToInt(value); break;
+            case 0: limits.clock[White] = static_cast<float>(clampToInt(value)); limits.searchMode = ModeClock; break;
+            case 1: limits.clock[Black] = static_cast<float>(clampToInt(value)); limits.searchMode = ModeClock; break;
+            case 2: limits.increment[White] = clampToInt(value); break;
+            case 3: limits.increment[Black] = clampToInt(value); break;
             case 4: {
                 // Microseconds; a time beyond the 32-bit range is capped
                 // rather than wrapped into a negative (instant) one.
                 const int64_t micros = value > INT_MAX / 1000 ? INT_MAX : value * 1000;
-                e.moveTime = micros < 0 ? 0 : static_cast<int>(micros);
-                e.searchMode = ModeMoveTime;
+                limits.moveTime = micros < 0 ? 0 : static_cast<int>(micros);
+                limits.searchMode = ModeMoveTime;
                 break;
             }
             case 5:
                 // A negative count means nothing sensible; sudden death.
-                e.movesToGo = value < 0 ? 0 : clampToInt(value);
-                e.searchMode = ModeClock;
+                limits.movesToGo = value < 0 ? 0 : clampToInt(value);
+                limits.searchMode = ModeClock;
                 break;
             case 6:
-                e.searchMode = ModeFixedDepth;
-                e.depthLimit = clampInt(clampToInt(value), 1, MaxIteration);
+                limits.searchMode = ModeFixedDepth;
+                limits.depthLimit = clampInt(clampToInt(value), 1, MaxIteration);
                 break;
             case 7:
-                e.searchMode = ModeNodeLimit;
-                e.nodeLimit = value < 0 ? 0 : static_cast<uint64_t>(value);
+                limits.searchMode = ModeNodeLimit;
+                limits.nodeLimit = value < 0 ? 0 : static_cast<uint64_t>(value);
                 break;
             case 8:
                 // Mate in at most this many moves; the search otherwise
                 // runs as without limits.
-                e.mateLimit = clampInt(clampToInt(value), 1, MaxIteration);
+                limits.mateLimit = clampInt(clampToInt(value), 1, MaxIteration);
                 break;
             default: break;
         }
     }
+    e.setLimits(limits);
     s.infiniteSearch = e.searchMode == ModeInfinite ? 1 : 0;
 
     runSearch(s.ponderSearch);
@@ -279,7 +281,7 @@ int UciProtocol::handleGo(const char* line) {
 
 // One word after "searchmoves": a legal move of the position in coordinate
 // text is added to the root moves to search; anything else is ignored.
-void UciProtocol::addSearchMove(const char* word) {
+void UciProtocol::addSearchMove(SearchLimits& limits, const char* word) {
     Engine& e = *engine;
     size_t length = 0;
     while (word[length] != '\0' && word[length] != ' ') ++length;
@@ -289,7 +291,7 @@ void UciProtocol::addSearchMove(const char* word) {
         char text[MoveTextSize];
         moveToText(legal.moves[k].move, e.board.chess960, text);
         if (std::strlen(text) == length && std::strncmp(text, word, length) == 0) {
-            if (e.searchMoveCount < MaxMoves) e.searchMoves[e.searchMoveCount++] = legal.moves[k].move;
+            if (limits.searchMoveCount < MaxMoves) limits.searchMoves[limits.searchMoveCount++] = legal.moves[k].move;
             return;
         }
     }
@@ -311,10 +313,7 @@ void UciProtocol::handlePosition(const char* line) {
     const char* text = std::strchr(line, ' ') + 1;
 
     if (startsWith(text, "startpos")) {
-        e.gameRecordCount = 0;
-        e.keyHistoryCount = 0;
-        e.lastMove = NullMove;
-        e.board.setStartPosition();
+        e.setStartPosition();
         positionLost = false;
         if (startsWith(text, "startpos moves "))
             positionLost = !applyMoveList(e, text + std::strlen("startpos moves "));
@@ -345,9 +344,7 @@ void UciProtocol::handlePosition(const char* line) {
 void UciProtocol::handlePonderHit() {
     Engine& e = *engine;
     if (e.searching) {
-        e.pondering = 0;
-        e.pollCounter = e.pollInterval;
-        if (e.stopReason == StopNone) e.poll();
+        e.ponderHit();
         return;
     }
     if (output.resultHeld) {
@@ -363,7 +360,7 @@ int UciProtocol::handleQuit() {
     output.resultHeld = 0;
     if (engine->searching) {
         output.stopRequested = 1;
-        engine->stopReason = StopAborted;
+        engine->abortSearch();
     }
     deferred.clear();
     return 0;
@@ -396,7 +393,7 @@ void UciProtocol::handleIdentification() {
     s.infiniteSearch = 0;
     if (s.Book == 1) loadBook(false);
     // The defaults just listed are the values in force until changed.
-    e.moveOverhead = overhead;
+    e.setMoveOverhead(overhead);
     limitStrength = s.UseStrength ? 1 : 0;
     setStrengthElo(s.StrengthELO);
     sendLine("uciok");
@@ -410,7 +407,7 @@ void UciProtocol::handleNewGame() {
     output.resultHeld = 0;
     if (e.searching) {
         output.stopRequested = 1;
-        e.stopReason = StopAborted;
+        e.abortSearch();
         settings->newGamePending = 1;
         return;
     }
@@ -482,7 +479,7 @@ void UciProtocol::handleSetOption(const char* line) {
         return;
     }
     if (option == 6) {
-        if (startsWith(afterName, "Hash")) e.tt.clear();
+        if (startsWith(afterName, "Hash")) e.clearHash();
         return;
     }
 
@@ -492,41 +489,33 @@ void UciProtocol::handleSetOption(const char* line) {
     switch (option) {
         case 0: resizeHash(readInt(value)); break;
         case 1:
-            if (isTrue) {
-                e.ponderEnabled = 1;
-                s.ponderOption = 1;
-            } else {
-                e.ponderEnabled = 0;
-                e.pondering = 0;
-                e.ponderMove = NullMove;
-                s.ponderOption = 0;
-            }
+            e.setPonderAllowed(isTrue);
+            s.ponderOption = isTrue ? 1 : 0;
             break;
-        case 2: e.useNullMove = isTrue ? 1 : 0; break;
-        case 3: e.useLmr = isTrue ? 1 : 0; break;
+        case 2: e.setNullMovePruning(isTrue); break;
+        case 3: e.setLateMoveReduction(isTrue); break;
         case 4:
             if (isTrue) {
                 s.Book = 1;
                 loadBook(true);
             } else {
                 s.Book = 0;
-                e.useBook = 0;
-                e.book.clear();
+                e.disableBook();
             }
             break;
-        case 7: e.multiPv = clampInt(readInt(value), 1, MaxPvLines); break;
+        case 7: e.setMultiPv(clampInt(readInt(value), 1, MaxPvLines)); break;
         case 8: {
             // Read as unsigned: a negative number counts as a huge one.
             const int64_t elo = readInt64(value);
             setStrengthElo(elo < 0 || elo > 2600 ? 2600 : static_cast<int>(elo));
             break;
         }
-        case 9: e.board.chess960 = isTrue ? 1 : 0; break;
+        case 9: e.setChess960(isTrue); break;
         case 10:
             limitStrength = isTrue ? 1 : 0;
             setStrengthElo(strengthElo);
             break;
-        case 11: e.moveOverhead = clampInt(readInt(value), 0, MaxMoveOverhead); break;
+        case 11: e.setMoveOverhead(clampInt(readInt(value), 0, MaxMoveOverhead)); break;
         default: break;
     }
 }
@@ -602,9 +591,8 @@ void UciProtocol::defer(const char* line, bool stopFirst) {
 }
 
 void UciProtocol::requestStop() {
-    Engine& e = *engine;
     output.stopRequested = 1;
-    if (e.stopReason == StopNone) e.stopReason = e.pondering ? StopPondering : StopNormal;
+    engine->requestStop();
 }
 
 void UciProtocol::releaseHeldResult() {
@@ -618,8 +606,7 @@ void UciProtocol::releaseHeldResult() {
 void UciProtocol::resizeHash(int megabytes) {
     Engine& e = *engine;
     const int wanted = clampInt(megabytes, HashMinMegabytes, HashMaxMegabytes);
-    const int size = e.tt.allocateWithFallback(wanted);
-    e.hashMegabytes = size;
+    const int size = e.resizeHash(wanted);
     if (size != wanted || !e.tt.hasStorage()) {
         logger.logWrite(LogError, "hash table of %d MB not available, using %d MB", wanted, size);
         sendToGui("info string hash table of %d MB not available, using %d MB", wanted, size);

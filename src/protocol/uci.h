@@ -11,6 +11,7 @@
 #include "protocol/output.h"
 
 class Engine;
+struct SearchLimits;
 
 // Longest bestmove line ("bestmove e7e8q ponder e2e1q" and its terminator).
 inline constexpr int BestMoveTextSize = 32;
@@ -81,7 +82,7 @@ private:
     void handleEval();
     void handlePrintHashKey();
     void handlePrintFen();
-    void addSearchMove(const char* word);
+    void addSearchMove(SearchLimits& limits, const char* word);
     void setStrengthElo(int elo);
 
     // Runs one search with think, answers a search without a legal move,

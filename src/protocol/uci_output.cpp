@@ -96,7 +96,9 @@ void UciOutput::reportBestMove(int stopReason) {
             e.newGame();
             s.movesLeft = 40;
             s.movesPerControl = 40;
-            e.movesToGo = 40;
+            SearchLimits limits = e.limits();
+            limits.movesToGo = 40;
+            e.setLimits(limits);
         }
         return;
     }

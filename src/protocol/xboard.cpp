@@ -210,12 +210,16 @@ int XboardProtocol::dispatch(const char* line) {
         variant(line);
     } else if (startsWith(line, "st ")) {
         const auto micros = static_cast<int32_t>(static_cast<uint32_t>(numberAfterBlank(line)) * 1000000u);
-        engine->searchMode = ModeMoveTime;
-        engine->moveTime = micros < 0 ? 0 : micros;
+        SearchLimits limits = engine->limits();
+        limits.searchMode = ModeMoveTime;
+        limits.moveTime = micros < 0 ? 0 : micros;
+        engine->setLimits(limits);
     } else if (startsWith(line, "sd ")) {
         const long depth = numberAfterBlank(line);
-        engine->searchMode = ModeFixedDepth;
-        engine->depthLimit = depth < 1 ? 1 : depth > MaxIteration ? MaxIteration : static_cast<int>(depth);
+        SearchLimits limits = engine->limits();
+        limits.searchMode = ModeFixedDepth;
+        limits.depthLimit = depth < 1 ? 1 : depth > MaxIteration ? MaxIteration : static_cast<int>(depth);
+        engine->setLimits(limits);
     } else if (startsWith(line, "level ")) {
         level(line);
     } else if (equals(line, "#") || equals(line, ".") || equals(line, "computer")) {
@@ -276,27 +280,35 @@ int XboardProtocol::runPendingWork() {
 
 void XboardProtocol::runSearch(int kind) {
     bestMoveReported = 0;
+    SearchLimits limits = engine->limits();
     if (kind == XboardAnalysisSearch) {
         settings->infiniteSearch = 1;
-        engine->searchMode = ModeInfinite;
+        limits.searchMode = ModeInfinite;
     } else {
         // Every search of a game budgets for the moves left in the current
-        // time control, also the ones that start from a ponder guess.
-        engine->movesToGo = settings->movesLeft;
-        setEngineClocks();
+        // time control, also the ones that start from a ponder guess. The
+        // engine plays the side to move at the root of every search of the
+        // game: a reply to the opponent's move, a go, and a ponder search
+        // (which starts with the guessed reply on the board, the engine to
+        // move).
+        limits.movesToGo = settings->movesLeft;
+        const int engineColour = engine->board.sideToMove;
+        limits.clock[engineColour] = ownClock;
+        limits.clock[flipColor(engineColour)] = opponentClock;
     }
+    engine->setLimits(limits);
     engine->think(kind == XboardPonderSearch ? 1 : 0);
     // The move (if any) has gone out: pings that came during the search are
     // answered now, also when it ended without a move.
     answerHeldPings();
     if (restoreModePending) {
         restoreModePending = 0;
-        engine->searchMode = modeBeforeAnalysis;
+        setSearchMode(modeBeforeAnalysis);
     }
     if (kind == XboardPonderSearch && !bestMoveReported) {
         // The guessed reply leaves the engine without a move (mate or
         // stalemate): take the guess back and wait for the real reply.
-        engine->pondering = 0;
+        engine->cancelPonder();
         engine->takeBackGameMove();
     }
 }
@@ -349,19 +361,23 @@ void XboardProtocol::deferLine(const char* line) {
 void XboardProtocol::stopSearch(int abort) {
     if (!engine->searching || engine->stopReason != StopNone)
         return;
-    if (engine->pondering)
-        engine->stopReason = StopPondering;
+    if (abort && !engine->pondering)
+        engine->abortSearch();
     else
-        engine->stopReason = abort ? StopAborted : StopNormal;
+        engine->requestStop();
 }
 
-// The engine plays the side to move at the root of every search of the
-// game: a reply to the opponent's move, a go, and a ponder search (which
-// starts with the guessed reply on the board, the engine to move).
-void XboardProtocol::setEngineClocks() {
-    const int engineColour = engine->board.sideToMove;
-    engine->clock[engineColour] = ownClock;
-    engine->clock[flipColor(engineColour)] = opponentClock;
+// The search mode alone (st, sd, level and analysis change it).
+void XboardProtocol::setSearchMode(int mode) {
+    SearchLimits limits = engine->limits();
+    limits.searchMode = mode;
+    engine->setLimits(limits);
+}
+
+void XboardProtocol::setMovesToGo(int moves) {
+    SearchLimits limits = engine->limits();
+    limits.movesToGo = moves;
+    engine->setLimits(limits);
 }
 
 void XboardProtocol::answerHeldPings() {
@@ -377,7 +393,7 @@ void XboardProtocol::answerHeldPings() {
 void XboardProtocol::resetGame() {
     engine->newGame();
     // Every game is standard chess until a variant command says otherwise.
-    engine->board.chess960 = 0;
+    engine->setChess960(0);
     ownClock = static_cast<float>(engine->initialClock);
     opponentClock = ownClock;
     settings->infiniteSearch = 0;
@@ -385,7 +401,7 @@ void XboardProtocol::resetGame() {
     settings->movesPerControl = MovesPerControlAtStart;
     movesReceived = 0;
     clockStarted = 0;
-    engine->movesToGo = MovesPerControlAtStart;
+    setMovesToGo(MovesPerControlAtStart);
     opponentMoveKept = 0;
     analyzeMode = 0;
     restoreModePending = 0;
@@ -440,10 +456,7 @@ void XboardProtocol::opponentMove(const char* line) {
                 // The ponder search goes on as the real search; its limits
                 // apply from now on, measured from its start.
                 settings->ponderSearch = 0;
-                engine->pondering = 0;
-                engine->pollCounter = engine->pollInterval;
-                if (engine->stopReason == StopNone)
-                    engine->poll();
+                engine->ponderHit();
             } else if (applyMoveText(*engine, line)) {
                 settings->ponderSearch = 1;
                 requestSearch(XboardNormalSearch);
@@ -457,8 +470,7 @@ void XboardProtocol::opponentMove(const char* line) {
         std::snprintf(opponentMoveText, sizeof opponentMoveText, "%s", line);
         if (engine->searching) {
             opponentMoveKept = 1;
-            if (engine->stopReason == StopNone)
-                engine->stopReason = engine->pondering ? StopPondering : StopNormal;
+            engine->requestStop();
         } else if (applyMoveText(*engine, line)) {
             settings->ponderSearch = 0;
             requestSearch(XboardNormalSearch);
@@ -476,7 +488,7 @@ void XboardProtocol::opponentMove(const char* line) {
         return;  // mate or stalemate: no answer
     if (forceMode)
         return;
-    engine->movesToGo = settings->movesLeft;
+    setMovesToGo(settings->movesLeft);
     requestSearch(XboardNormalSearch);
 }
 
@@ -500,7 +512,7 @@ void XboardProtocol::go() {
         clockStarted = 1;
         if (settings->movesLeft != 0) {
             settings->movesLeft -= movesReceived / 2;
-            engine->movesToGo = settings->movesLeft;
+            setMovesToGo(settings->movesLeft);
         }
     }
     // 2., 3.
@@ -509,12 +521,9 @@ void XboardProtocol::go() {
 }
 
 int XboardProtocol::quit() {
-    engine->ponderEnabled = 0;
-    engine->pondering = 0;
-    engine->ponderMove = 0;
+    engine->setPonderAllowed(0);
     settings->ponderOption = 0;
-    if (engine->searching)
-        engine->stopReason = StopAborted;
+    engine->abortSearch();
     pendingSearch = XboardNoSearch;
     return 0;
 }
@@ -557,7 +566,7 @@ void XboardProtocol::leaveAnalysis() {
     if (engine->searching)
         restoreModePending = 1;
     else
-        engine->searchMode = modeBeforeAnalysis;
+        setSearchMode(modeBeforeAnalysis);
 }
 
 void XboardProtocol::endSearchOrAnalysis() {
@@ -570,7 +579,7 @@ void XboardProtocol::endSearchOrAnalysis() {
             settings->expectedMove = 0;
             stopSearch(1);
         } else if (engine->stopReason == StopNone) {
-            engine->stopReason = StopAborted;
+            engine->abortSearch();
         }
     } else {
         settings->infiniteSearch = 0;
@@ -588,7 +597,7 @@ void XboardProtocol::analyze() {
     settings->ponderSearch = 0;
     settings->expectedMove = 0;
     settings->infiniteSearch = 1;
-    engine->searchMode = ModeInfinite;
+    setSearchMode(ModeInfinite);
     requestSearch(XboardAnalysisSearch);
 }
 
@@ -605,19 +614,14 @@ void XboardProtocol::setBoard(const char* line) {
         requestSearch(XboardAnalysisSearch);
 }
 
-void XboardProtocol::moveNow() {
-    if (engine->searching && engine->stopReason == StopNone)
-        engine->stopReason = engine->pondering ? StopPondering : StopNormal;
-}
+void XboardProtocol::moveNow() { engine->requestStop(); }
 
 void XboardProtocol::newGame() {
     settings->ponderOption = 0;
-    engine->ponderEnabled = 0;
-    engine->pondering = 0;
-    engine->ponderMove = 0;
+    engine->setPonderAllowed(0);
     settings->expectedMove = 0;
     if (engine->searching) {
-        engine->stopReason = StopAborted;
+        engine->abortSearch();
         settings->newGamePending = 1;
         analyzeMode = 0;
         restoreModePending = 0;
@@ -629,14 +633,13 @@ void XboardProtocol::newGame() {
 }
 
 void XboardProtocol::easy() {
-    if (engine->searching && engine->stopReason == StopNone)
-        engine->stopReason = engine->pondering ? StopPondering : StopNormal;
+    engine->requestStop();
     settings->ponderOption = 0;
     settings->expectedMove = 0;
 }
 
 void XboardProtocol::hard() {
-    engine->ponderEnabled = 1;
+    engine->setPonderAllowed(1);
     settings->ponderOption = 1;
 }
 
@@ -683,9 +686,9 @@ void XboardProtocol::ping(const char* line) {
 void XboardProtocol::variant(const char* line) {
     const char* name = line + std::strlen("variant ");
     if (equals(name, "fischerandom"))
-        engine->board.chess960 = 1;
+        engine->setChess960(1);
     else if (equals(name, "normal"))
-        engine->board.chess960 = 0;
+        engine->setChess960(0);
     else
         sendToGui("Error (unsupported variant): %s", name);
 }
@@ -700,18 +703,20 @@ void XboardProtocol::level(const char* line) {
     }
     settings->movesPerControl = moves;
     settings->movesLeft = moves;
-    engine->movesToGo = moves;
     // Both players start the control with the base time, until time and
     // otim tell otherwise.
     ownClock = static_cast<float>(baseMilliseconds);
     opponentClock = ownClock;
-    engine->searchMode = ModeClock;
-    engine->increment[Black] = incrementMilliseconds;
-    engine->increment[White] = incrementMilliseconds;
+    SearchLimits limits = engine->limits();
+    limits.movesToGo = moves;
+    limits.searchMode = ModeClock;
+    limits.increment[Black] = incrementMilliseconds;
+    limits.increment[White] = incrementMilliseconds;
+    engine->setLimits(limits);
 }
 
 void XboardProtocol::option(const char* line) {
     const char* name = line + std::strlen("option ");
     if (startsWith(name, "Clear ") && startsWith(name + std::strlen("Clear "), "Hash"))
-        engine->tt.clear();
+        engine->clearHash();
 }

@@ -110,7 +110,8 @@ private:
     void leaveAnalysis();
     void deferLine(const char* line);
     void stopSearch(int abort);
-    void setEngineClocks();
+    void setSearchMode(int mode);
+    void setMovesToGo(int moves);
     void answerHeldPings();
 
     // Commands.

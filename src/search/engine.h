@@ -73,6 +73,22 @@ constexpr uint32_t DefaultPollInterval = 4096;
 constexpr int DefaultMoveOverhead = 20;
 constexpr int MaxMoveOverhead = 5000;
 
+// What the next search may spend and search. A front end reads the current
+// limits, changes what its command says and hands them back with setLimits;
+// fields a command does not mention keep their values.
+struct SearchLimits {
+    int32_t searchMode = ModeMoveTime;
+    int32_t depthLimit = 0;
+    uint64_t nodeLimit = 0;
+    int32_t moveTime = 0;             // microseconds
+    int32_t movesToGo = 0;
+    int32_t increment[2] = {0, 0};    // milliseconds, by colour
+    float clock[2] = {0.0f, 0.0f};    // milliseconds, by colour
+    int32_t mateLimit = 0;            // stop once a mate in this many moves is proven (0: no)
+    int32_t searchMoveCount = 0;      // when nonzero, only these root moves are searched
+    Move searchMoves[MaxMoves] = {};
+};
+
 class Engine {
 public:
     Engine();
@@ -98,7 +114,9 @@ public:
     // Makes a pseudo-legal move inside the search. When it leaves the own
     // king attacked it is taken back at once and 0 is returned; otherwise the
     // key of the position before it is recorded for repetition tests, the
-    // node is counted and 1 is returned.
+    // node is counted and 1 is returned. makeMove and unmakeMove (like the
+    // null move) assert the board's invariants in builds with assertions,
+    // so every position the search visits is checked there.
     int makeSearchMove(Move move, UndoInfo& undo) {
         makeMove(board, move, undo);
         if (leftKingAttacked(board)) {
@@ -174,6 +192,53 @@ public:
     PerftTester perftTester{};
 
     NullOutput nullOutput{};
+
+    // ---- Commands: the only way a front end steers a search ----
+    // (commands.cpp). A running search reads the flags they set at its next
+    // poll; the rest applies to the next search.
+
+    // The limits in force, and new ones for the next search.
+    SearchLimits limits() const;
+    void setLimits(const SearchLimits& limits);
+
+    // Ends the running search at its next poll with its best move (a ponder
+    // search instead takes its guess back). Does nothing when no search runs
+    // or a stop is already on its way.
+    void requestStop();
+    // Ends the running search without a move: nothing is played or reported
+    // as a move (quit, a new game).
+    void abortSearch();
+    // The opponent played the ponder move: the ponder search goes on as the
+    // real search, its limits measured from its start, checked at once.
+    void ponderHit();
+    // A ponder search that ended without a move leaves the Engine pondering
+    // no more.
+    void cancelPonder();
+    // Whether the GUI allows pondering; forbidding it also forgets any
+    // ponder state.
+    void setPonderAllowed(int allowed);
+
+    // Search options.
+    void setMultiPv(int lines);
+    void setMoveOverhead(int milliseconds);
+    void setNullMovePruning(int on);
+    void setLateMoveReduction(int on);
+
+    // The position: the start position with an empty game record, or the
+    // game record alone emptied (the board kept); Chess960 castling rules.
+    void setStartPosition();
+    void clearGameRecord();
+    void setChess960(int on);
+
+    // Hash and book: empties the transposition table; reallocates it with
+    // the largest size up to `megabytes` that memory allows (returned); turns
+    // the book off and frees it.
+    void clearHash();
+    int resizeHash(int megabytes);
+    void disableBook();
+
+    // The front end's output; every report of the search goes there.
+    void attachOutput(EngineOutput* newOutput);
 
     // ---- Game control ----
 
