@@ -179,8 +179,8 @@ void kingTerms(const Board& board, int colour, EvalState& state) {
 
 // Mixes a fixed per-position noise into the score when strength is limited.
 int limitStrength(const Board& board, int score) {
-    int k = static_cast<int>(static_cast<float>(strengthElo - StrengthFloorElo) * StrengthPercentPerElo);
-    // A target outside 1000..2600 must not push the weights past 0..100.
+    int k = static_cast<int>(static_cast<float>(strengthElo - StrengthMinElo) * StrengthPercentPerElo);
+    // A target outside the Elo range must not push the weights past 0..100.
     if (k < 0) k = 0;
     if (k > 100) k = 100;
     const int noise = static_cast<int>(board.key % 200) - 100;

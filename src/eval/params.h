@@ -55,8 +55,7 @@ constexpr int KpkWinPerRank = 8;
 constexpr int InsufficientMaterialLimit = 325;
 
 // --- Strength limitation ------------------------------------------------
-constexpr int StrengthFloorElo = 1000;
-constexpr int StrengthCeilingElo = 2600;
+// (the Elo range itself is strength.h's)
 constexpr float StrengthPercentPerElo = 0.0625f;  // 16 Elo per percent
 
 // --- Tables ---------------------------------------------------------------

@@ -1,6 +1,11 @@
-// The program-wide strength settings (off, 2600 Elo until a front end
+// The program-wide strength settings (off, full strength until a front end
 // changes them).
 #include "eval/strength.h"
 
 int strengthLimited = 0;
-int strengthElo = 2600;
+int strengthElo = StrengthMaxElo;
+
+void setStrength(int limit, int elo) {
+    strengthElo = elo < StrengthMinElo ? StrengthMinElo : (elo > StrengthMaxElo ? StrengthMaxElo : elo);
+    strengthLimited = limit && strengthElo < StrengthMaxElo ? 1 : 0;
+}

@@ -68,11 +68,8 @@ int teardown(EngineSettings& settings) {
     settings.ponderOption = 0;
     Engine* engine = settings.engine;
     if (engine != nullptr) {
-        engine->ponderEnabled = 0;
-        engine->pondering = 0;
-        engine->ponderMove = NullMove;
-        if (engine->searching)
-            engine->stopReason = StopAborted;
+        engine->setPonderAllowed(0);
+        engine->abortSearch();
         engine->releaseTables();
     }
     delete settings.protocol;
@@ -99,10 +96,9 @@ int runProgram(int argc, char** argv) {
     logger.logWrite(LogInfo, "Compiled on %s at %s", BuildDate, BuildTime);
 
     settings.engine = new Engine();
-    strengthElo = 2600;
-    strengthLimited = 0;
+    setStrength(0, StrengthMaxElo);
     const int overhead = settings.MoveOverhead;
-    settings.engine->moveOverhead = overhead < 0 ? 0 : (overhead > MaxMoveOverhead ? MaxMoveOverhead : overhead);
+    settings.engine->setMoveOverhead(overhead < 0 ? 0 : (overhead > MaxMoveOverhead ? MaxMoveOverhead : overhead));
 
     delete settings.protocol;
     settings.protocolKind = ProtocolNone;

@@ -16,6 +16,7 @@
 #include "modes/perftreport.h"
 #include "eval/strength.h"
 #include "log/logger.h"
+#include "protocol/commandtext.h"
 #include "protocol/console.h"
 #include "protocol/guimoves.h"
 #include "search/engine.h"
@@ -43,12 +44,6 @@ enum class UciCommand {
     PrintFen,      // begins with "printFEN"
     Unknown,
 };
-
-bool startsWith(const char* text, const char* prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-bool equals(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
 
 // The text starts with this whole word (followed by a blank or the end).
 bool wordIs(const char* text, const char* word) {
@@ -384,7 +379,8 @@ void UciProtocol::handleIdentification() {
     sendToGui("option name NullMovePruning type check default %s", boolText(s.UseNullMovePruning));
     sendToGui("option name LateMoveReduction type check default %s", boolText(s.UseLMR));
     sendToGui("option name UCI_LimitStrength type check default %s", boolText(s.UseStrength));
-    sendToGui("option name UCI_Elo type spin default %d min %d max %d", s.StrengthELO, 1000, 2600);
+    sendToGui("option name UCI_Elo type spin default %d min %d max %d", s.StrengthELO, StrengthMinElo,
+              StrengthMaxElo);
     const int overhead = clampInt(s.MoveOverhead, 0, MaxMoveOverhead);
     sendToGui("option name Move Overhead type spin default %d min 0 max %d", overhead, MaxMoveOverhead);
 
@@ -507,7 +503,7 @@ void UciProtocol::handleSetOption(const char* line) {
         case 8: {
             // Read as unsigned: a negative number counts as a huge one.
             const int64_t elo = readInt64(value);
-            setStrengthElo(elo < 0 || elo > 2600 ? 2600 : static_cast<int>(elo));
+            setStrengthElo(elo < 0 || elo > StrengthMaxElo ? StrengthMaxElo : static_cast<int>(elo));
             break;
         }
         case 9: e.setChess960(isTrue); break;
@@ -535,12 +531,8 @@ void UciProtocol::handlePrintFen() {
     sendLine(fen);
 }
 
-// The Elo target (1000..2600) limits the strength only while
-// UCI_LimitStrength is on.
-void UciProtocol::setStrengthElo(int elo) {
-    strengthElo = elo < 1000 ? 1000 : (elo > 2600 ? 2600 : elo);
-    strengthLimited = limitStrength && strengthElo < 2600 ? 1 : 0;
-}
+// The Elo target limits the strength only while UCI_LimitStrength is on.
+void UciProtocol::setStrengthElo(int elo) { setStrength(limitStrength, elo); }
 
 void UciProtocol::runSearch(int ponder) {
     Engine& e = *engine;

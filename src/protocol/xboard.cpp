@@ -14,6 +14,7 @@
 #include "search/tables.h"
 #include "eval/strength.h"
 #include "log/logger.h"
+#include "protocol/commandtext.h"
 #include "protocol/console.h"
 #include "protocol/guimoves.h"
 #include "search/engine.h"
@@ -21,14 +22,6 @@
 namespace {
 
 constexpr int MovesPerControlAtStart = 40;
-constexpr int StrengthMaxElo = 2600;
-constexpr int StrengthMinElo = 1000;
-
-bool startsWith(const char* line, const char* prefix) {
-    return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
-}
-
-bool equals(const char* line, const char* word) { return std::strcmp(line, word) == 0; }
 
 // The decimal number after the line's first blank (0 when there is none).
 long numberAfterBlank(const char* line) {
@@ -419,19 +412,9 @@ void XboardProtocol::startProtocol() {
         settings->Book = 0;
 
     // 3. Strength limitation from the configuration.
-    if (settings->UseStrength) {
-        const unsigned elo = static_cast<unsigned>(settings->StrengthELO);
-        if (elo > static_cast<unsigned>(StrengthMaxElo)) {
-            strengthElo = StrengthMaxElo;
-            strengthLimited = 0;
-        } else if (elo >= static_cast<unsigned>(StrengthMinElo)) {
-            strengthElo = static_cast<int>(elo);
-            strengthLimited = strengthElo < StrengthMaxElo ? 1 : 0;
-        } else {
-            strengthElo = StrengthMinElo;
-            strengthLimited = 1;
-        }
-    }
+    //    A negative target reads as a huge one: full strength.
+    if (settings->UseStrength)
+        setStrength(1, settings->StrengthELO < 0 ? StrengthMaxElo : settings->StrengthELO);
 
     // 4.
     forceMode = 0;
