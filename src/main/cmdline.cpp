@@ -32,11 +32,10 @@ int decimalArgument(const char* text) {
     return static_cast<int>(value);
 }
 
-// Tables for the configured hash size, a new game, no analysis search.
+// Tables for the configured hash size and a new game.
 void prepareEngine(EngineSettings& settings) {
     initTables(*settings.engine, settings.Hash);
     settings.engine->newGame();
-    settings.infiniteSearch = 0;
 }
 
 // A suite mode's file must be readable before the mode starts: otherwise

@@ -65,7 +65,6 @@ int checkProcessor(EngineSettings& settings) {
 }  // namespace
 
 int teardown(EngineSettings& settings) {
-    settings.ponderOption = 0;
     Engine* engine = settings.engine;
     if (engine != nullptr) {
         engine->setPonderAllowed(0);

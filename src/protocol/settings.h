@@ -1,5 +1,6 @@
 // EngineSettings: the configured values (defaults, then vexlor.ini) and the
-// state the command loop and the front ends share for the whole run.
+// state the command loop shares with the front ends for the whole run. The
+// state of a game belongs to the front end's own session record.
 #pragma once
 
 #include <cstdint>
@@ -33,14 +34,7 @@ struct EngineSettings {
     bool lineTooLong = false;             // the last line read did not fit and was dropped
     int protocolKind = ProtocolNone;      // 0 none yet, 1 UCI, 2 XBoard
     bool quitRequested = false;           // the command loop ends when set
-    int infiniteSearch = 0;               // the running search is an analysis search
-    int ponderOption = 0;                 // the GUI allows pondering
-    int ponderSearch = 0;                 // the current or last search is a ponder search
     int popcountAvailable = 0;            // the processor has POPCNT
-    int movesLeft = 0;                    // XBoard: moves left before the next time control
-    int movesPerControl = 0;              // XBoard: moves per time control (level)
-    int newGamePending = 0;               // new game requested while searching
-    Move expectedMove = 0;                // predicted opponent reply (ponder move)
 
     // Values read from vexlor.ini (section "Engine"); key = field name.
     int Hash = 32;                // megabytes, 1..16384

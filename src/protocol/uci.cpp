@@ -182,16 +182,15 @@ int UciProtocol::handleLine(const char* line) {
 // their values.
 int UciProtocol::handleGo(const char* line) {
     Engine& e = *engine;
-    EngineSettings& s = *settings;
     releaseHeldResult();
-    if (positionLost) {
+    if (session.positionLost) {
         // The GUI's last position was not read whole: searching what the
         // board holds could answer for another position or the wrong side.
         sendLine("info string error: the last position command could not be read whole; no search");
         sendLine("bestmove 0000");
         return 1;
     }
-    s.ponderSearch = 0;
+    session.ponderSearch = 0;
     SearchLimits limits = e.limits();
     limits.searchMode = ModeInfinite;
     limits.movesToGo = 0;
@@ -219,7 +218,7 @@ int UciProtocol::handleGo(const char* line) {
 
         if (keyword < 0) {
             if (isPonder) {
-                s.ponderSearch = 1;
+                session.ponderSearch = 1;
             } else if (isInfinite) {
                 limits.searchMode = ModeInfinite;
             } else if (readingMoves && !isSearchMoves) {
@@ -268,9 +267,9 @@ int UciProtocol::handleGo(const char* line) {
         }
     }
     e.setLimits(limits);
-    s.infiniteSearch = e.searchMode == ModeInfinite ? 1 : 0;
+    session.infiniteSearch = e.searchMode == ModeInfinite ? 1 : 0;
 
-    runSearch(s.ponderSearch);
+    runSearch(session.ponderSearch);
     return 1;
 }
 
@@ -298,7 +297,7 @@ void UciProtocol::addSearchMove(SearchLimits& limits, const char* word) {
 // position, no search may run on the old one until a position is read.
 void UciProtocol::rejectLongLine(const char* start) {
     sendToGui("info string error: input line longer than %d characters ignored", settings->lineBufferCapacity - 1);
-    if (startsWith(start, "position")) positionLost = true;
+    if (startsWith(start, "position")) session.positionLost = true;
 }
 
 // position: the start position or a FEN, then the moves after "moves ".
@@ -309,9 +308,9 @@ void UciProtocol::handlePosition(const char* line) {
 
     if (startsWith(text, "startpos")) {
         e.setStartPosition();
-        positionLost = false;
+        session.positionLost = false;
         if (startsWith(text, "startpos moves "))
-            positionLost = !applyMoveList(e, text + std::strlen("startpos moves "));
+            session.positionLost = !applyMoveList(e, text + std::strlen("startpos moves "));
         return;
     }
     if (!startsWith(text, "fen ")) return;
@@ -328,10 +327,10 @@ void UciProtocol::handlePosition(const char* line) {
     // moves; either way the board is not the GUI's position, so no search
     // runs on it until a position is read whole.
     if (!setPositionFromFen(e, fen)) {
-        positionLost = true;
+        session.positionLost = true;
         return;
     }
-    positionLost = moves != nullptr && !applyMoveList(e, moves + std::strlen("moves "));
+    session.positionLost = moves != nullptr && !applyMoveList(e, moves + std::strlen("moves "));
 }
 
 // ponderhit: the ponder search becomes a normal timed search from now on.
@@ -342,19 +341,19 @@ void UciProtocol::handlePonderHit() {
         e.ponderHit();
         return;
     }
-    if (output.resultHeld) {
-        settings->ponderSearch = 1;
-        output.resultHeld = 0;
-        sendLine(output.heldHitText);
+    if (session.resultHeld) {
+        session.ponderSearch = 1;
+        session.resultHeld = 0;
+        sendLine(session.heldHitText);
     }
 }
 
 int UciProtocol::handleQuit() {
-    settings->ponderOption = 0;
-    settings->expectedMove = NullMove;
-    output.resultHeld = 0;
+    session.ponderOption = 0;
+    session.expectedMove = NullMove;
+    session.resultHeld = 0;
     if (engine->searching) {
-        output.stopRequested = 1;
+        session.stopRequested = 1;
         engine->abortSearch();
     }
     deferred.clear();
@@ -386,11 +385,11 @@ void UciProtocol::handleIdentification() {
 
     e.initTables(s.Hash);
     e.newGame();
-    s.infiniteSearch = 0;
+    session.infiniteSearch = 0;
     if (s.Book == 1) loadBook(false);
     // The defaults just listed are the values in force until changed.
     e.setMoveOverhead(overhead);
-    limitStrength = s.UseStrength ? 1 : 0;
+    session.limitStrength = s.UseStrength ? 1 : 0;
     setStrengthElo(s.StrengthELO);
     sendLine("uciok");
 }
@@ -399,16 +398,16 @@ void UciProtocol::handleIdentification() {
 // when it reports its end; otherwise at once.
 void UciProtocol::handleNewGame() {
     Engine& e = *engine;
-    settings->expectedMove = NullMove;
-    output.resultHeld = 0;
+    session.expectedMove = NullMove;
+    session.resultHeld = 0;
     if (e.searching) {
-        output.stopRequested = 1;
+        session.stopRequested = 1;
         e.abortSearch();
-        settings->newGamePending = 1;
+        session.newGamePending = 1;
         return;
     }
     e.newGame();
-    settings->infiniteSearch = 0;
+    session.infiniteSearch = 0;
 }
 
 // stop: the running search ends at its next poll and names its move. With
@@ -419,8 +418,8 @@ void UciProtocol::handleStop() {
         requestStop();
         return;
     }
-    if (output.resultHeld) {
-        settings->ponderSearch = 1;
+    if (session.resultHeld) {
+        session.ponderSearch = 1;
         releaseHeldResult();
     }
 }
@@ -486,7 +485,7 @@ void UciProtocol::handleSetOption(const char* line) {
         case 0: resizeHash(readInt(value)); break;
         case 1:
             e.setPonderAllowed(isTrue);
-            s.ponderOption = isTrue ? 1 : 0;
+            session.ponderOption = isTrue ? 1 : 0;
             break;
         case 2: e.setNullMovePruning(isTrue); break;
         case 3: e.setLateMoveReduction(isTrue); break;
@@ -508,7 +507,7 @@ void UciProtocol::handleSetOption(const char* line) {
         }
         case 9: e.setChess960(isTrue); break;
         case 10:
-            limitStrength = isTrue ? 1 : 0;
+            session.limitStrength = isTrue ? 1 : 0;
             setStrengthElo(strengthElo);
             break;
         case 11: e.setMoveOverhead(clampInt(readInt(value), 0, MaxMoveOverhead)); break;
@@ -532,31 +531,85 @@ void UciProtocol::handlePrintFen() {
 }
 
 // The Elo target limits the strength only while UCI_LimitStrength is on.
-void UciProtocol::setStrengthElo(int elo) { setStrength(limitStrength, elo); }
+void UciProtocol::setStrengthElo(int elo) { setStrength(session.limitStrength, elo); }
 
 void UciProtocol::runSearch(int ponder) {
     Engine& e = *engine;
-    output.bestMoveReported = 0;
-    output.stopRequested = 0;
-    output.resultHeld = 0;
+    session.stopRequested = 0;
+    session.resultHeld = 0;
     const int ponderWanted = ponder;
 
     e.think(ponder);
 
-    if (!output.bestMoveReported) {
+    // The search reports its end exactly when the position had a legal move.
+    if (e.rootMoveCount > 0) {
+        finishSearch(e.stopReason);
+    } else {
         // No legal move: the GUI still gets its answer, the null move, at
         // the time it would get a real one.
         char text[BestMoveTextSize];
         formatBestMove(text, NullMove, NullMove, e.board.chess960);
-        if ((ponderWanted || e.searchMode == ModeInfinite) && !output.stopRequested) {
-            output.resultHeld = 1;
-            std::memcpy(output.heldStopText, text, sizeof text);
-            std::memcpy(output.heldHitText, text, sizeof text);
+        if ((ponderWanted || e.searchMode == ModeInfinite) && !session.stopRequested) {
+            session.resultHeld = 1;
+            std::memcpy(session.heldStopText, text, sizeof text);
+            std::memcpy(session.heldHitText, text, sizeof text);
         } else {
             sendLine(text);
         }
     }
     runDeferred();
+}
+
+// The end of a search, naming the move the search chose in the position it
+// searched. An aborted search (quit, ucinewgame) sends nothing: the GUI has
+// given up on it. A stopped ponder search names its move without a ponder
+// move; every other search names its move and, when pondering is on, the
+// reply it expects.
+void UciProtocol::finishSearch(int stopReason) {
+    Engine& e = *engine;
+    UciSessionState& s = session;
+    const int chess960 = e.board.chess960;
+    char text[BestMoveTextSize];
+
+    if (stopReason == StopAborted) {
+        s.infiniteSearch = 0;
+        if (s.newGamePending) {
+            // The new game asked for during the search starts now.
+            s.newGamePending = 0;
+            e.newGame();
+        }
+        return;
+    }
+    if (stopReason == StopPondering) {
+        formatBestMove(text, e.resultMove, NullMove, chess960);
+        if (!s.stopRequested) {
+            // The ponder search ended on its own (a book move, or the last
+            // iteration): its move waits for ponderhit or stop.
+            s.resultHeld = 1;
+            std::memcpy(s.heldStopText, text, sizeof text);
+            formatBestMove(s.heldHitText, e.resultMove, e.ponderMove, chess960);
+            return;
+        }
+        sendLine(text);
+        return;
+    }
+
+    Move ponder = NullMove;
+    if (s.ponderOption) {
+        s.expectedMove = e.ponderMove;
+        ponder = e.ponderMove;
+    } else {
+        s.expectedMove = NullMove;
+    }
+    formatBestMove(text, e.resultMove, ponder, chess960);
+    if (e.searchMode == ModeInfinite && !s.stopRequested && !e.mateFound) {
+        // A search without limits that ran out of iterations waits for "stop".
+        s.resultHeld = 1;
+        std::memcpy(s.heldStopText, text, sizeof text);
+        std::memcpy(s.heldHitText, text, sizeof text);
+        return;
+    }
+    sendLine(text);
 }
 
 void UciProtocol::runDeferred() {
@@ -575,7 +628,7 @@ void UciProtocol::defer(const char* line, bool stopFirst) {
     if (!deferred.push(line)) {
         logger.logWrite(LogError, "command dropped while searching: '%.200s'", line);
         // A lost position must not let a later go search the old one.
-        if (startsWith(line, "position ")) positionLost = true;
+        if (startsWith(line, "position ")) session.positionLost = true;
     } else {
         logger.logWrite(LogWarning, "command waits for the running search: '%.200s'", line);
     }
@@ -583,14 +636,14 @@ void UciProtocol::defer(const char* line, bool stopFirst) {
 }
 
 void UciProtocol::requestStop() {
-    output.stopRequested = 1;
+    session.stopRequested = 1;
     engine->requestStop();
 }
 
 void UciProtocol::releaseHeldResult() {
-    if (!output.resultHeld) return;
-    output.resultHeld = 0;
-    sendLine(output.heldStopText);
+    if (!session.resultHeld) return;
+    session.resultHeld = 0;
+    sendLine(session.heldStopText);
 }
 
 // The table size is kept within the advertised range; when memory for it

@@ -30,11 +30,23 @@ public:
     void reportCurrentMove(Move move, int moveNumber) override;
     void reportRootScore(int score) override;
     void reportString(const char* text) override;
+};
 
-    // ---- State of the current search, kept for the front end ----
+// The state of one UCI session, kept by its handler from command to command.
+struct UciSessionState {
+    int ponderOption = 0;      // the GUI allows pondering (option Ponder)
+    int ponderSearch = 0;      // the current or last search is a ponder search
+    int infiniteSearch = 0;    // the current or last search has no limits (analysis)
+    int newGamePending = 0;    // ucinewgame came during a search: reset when it returns
+    Move expectedMove = 0;     // the reply the last bestmove predicted
+    // The last position command was not applied whole (too long, no room
+    // while a search ran, a rejected FEN or an illegal move): go answers
+    // "bestmove 0000" until a position is read.
+    bool positionLost = false;
+    // UCI_LimitStrength: the Elo target applies only while it is on.
+    int limitStrength = 0;
 
-    // The search reported its move (a search without a legal move does not).
-    int bestMoveReported = 0;
+    // ---- The current search ----
     // The GUI ended the running search (stop, quit, ucinewgame, or a command
     // that had to wait for the search).
     int stopRequested = 0;
@@ -56,6 +68,7 @@ public:
     void rejectLongLine(const char* start) override;
 
     UciOutput output;
+    UciSessionState session;
 
 private:
     // Commands that must not run while a search uses the board and the
@@ -63,12 +76,6 @@ private:
     static constexpr int DeferredCapacity = 8;
     static constexpr size_t DeferredBytes = 2 * static_cast<size_t>(InputLineLimit);
     LineQueue deferred;
-    // The last position command was not applied whole (too long, no room
-    // while a search ran, a rejected FEN or an illegal move): go answers
-    // "bestmove 0000" until a position is read.
-    bool positionLost = false;
-    // UCI_LimitStrength: the Elo target applies only while it is on.
-    int limitStrength = 0;
 
     int handleGo(const char* line);
     void handlePosition(const char* line);
@@ -85,9 +92,12 @@ private:
     void addSearchMove(SearchLimits& limits, const char* word);
     void setStrengthElo(int elo);
 
-    // Runs one search with think, answers a search without a legal move,
-    // then carries out the commands that waited for it.
+    // Runs one search with think, answers it (finishSearch, or the null
+    // move when there was no legal move), then carries out the commands that
+    // waited for it.
     void runSearch(int ponder);
+    // The end of a search that had a legal move, with the Engine's stop reason.
+    void finishSearch(int stopReason);
     void runDeferred();
     // Keeps a command for after the search; with stopFirst the search is
     // asked to end now, as "stop" would.

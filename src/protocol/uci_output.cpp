@@ -76,63 +76,10 @@ void formatBestMove(char* out, Move best, Move ponder, int chess960) {
     std::snprintf(out, BestMoveTextSize, "bestmove %.5s ponder %.5s", bestText, ponderText);
 }
 
-// The end of a search, naming the move the search chose in the position it
-// searched. An aborted search (quit, ucinewgame) sends nothing: the GUI has
-// given up on it. A stopped ponder search names its move without a ponder
-// move; every other search names its move and, when pondering is on, the
-// reply it expects.
-void UciOutput::reportBestMove(int stopReason) {
-    Engine& e = *engine;
-    EngineSettings& s = *settings;
-    const int chess960 = e.board.chess960;
-    char text[BestMoveTextSize];
-    bestMoveReported = 1;
-
-    if (stopReason == StopAborted) {
-        s.infiniteSearch = 0;
-        if (s.newGamePending) {
-            // The new game asked for during the search starts now.
-            s.newGamePending = 0;
-            e.newGame();
-            s.movesLeft = 40;
-            s.movesPerControl = 40;
-            SearchLimits limits = e.limits();
-            limits.movesToGo = 40;
-            e.setLimits(limits);
-        }
-        return;
-    }
-    if (stopReason == StopPondering) {
-        formatBestMove(text, e.resultMove, NullMove, chess960);
-        if (!stopRequested) {
-            // The ponder search ended on its own (a book move, or the last
-            // iteration): its move waits for ponderhit or stop.
-            resultHeld = 1;
-            std::memcpy(heldStopText, text, sizeof text);
-            formatBestMove(heldHitText, e.resultMove, e.ponderMove, chess960);
-            return;
-        }
-        sendLine(text);
-        return;
-    }
-
-    Move ponder = NullMove;
-    if (s.ponderOption) {
-        s.expectedMove = e.ponderMove;
-        ponder = e.ponderMove;
-    } else {
-        s.expectedMove = NullMove;
-    }
-    formatBestMove(text, e.resultMove, ponder, chess960);
-    if (e.searchMode == ModeInfinite && !stopRequested && !e.mateFound) {
-        // A search without limits that ran out of iterations waits for "stop".
-        resultHeld = 1;
-        std::memcpy(heldStopText, text, sizeof text);
-        std::memcpy(heldHitText, text, sizeof text);
-        return;
-    }
-    sendLine(text);
-}
+// The move goes out from UciProtocol::finishSearch once think has returned:
+// whether it is sent or held depends on the session, which the output does
+// not keep.
+void UciOutput::reportBestMove(int) {}
 
 void UciOutput::reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
                          double elapsedMicros, unsigned selDepth, int bound) {

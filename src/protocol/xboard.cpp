@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/identity.h"
 #include "board/fen.h"
@@ -39,6 +40,17 @@ const char* readDigits(const char* text, unsigned& value) {
         result = result * 10u + static_cast<unsigned>(*text++ - '0');
     value = result;
     return text;
+}
+
+// The predicted reply is announced and played only when it is a legal move
+// of the position after the engine's move.
+bool isLegalReply(Engine& engine, Move move) {
+    MoveList list;
+    const int count = generateLegalMoves(engine.board, list.moves, isInCheck(engine.board));
+    for (int i = 0; i < count; ++i)
+        if (list.moves[i].move == move)
+            return true;
+    return false;
 }
 
 // The wing of a castling move: the king castles towards its rook.
@@ -128,7 +140,7 @@ int parseLevel(const char* text, int& movesPerControl, unsigned& baseMillisecond
 // ---------------------------------------------------------------------------
 
 XboardProtocol::XboardProtocol(Engine* engineRef, EngineSettings* settingsRef)
-    : ProtocolHandler(engineRef, settingsRef) {
+    : ProtocolHandler(engineRef, settingsRef), deferred(XboardDeferredCapacity, XboardDeferredBytes) {
     output.bind(engine, this, settings);
 }
 
@@ -141,7 +153,7 @@ int XboardProtocol::handleLine(const char* line) {
     ++callDepth;
     int result = 1;
     if (engine->searching && !equals(line, "quit") &&
-        (deferredCount > 0 || mustWaitForSearch(line))) {
+        (deferred.count() > 0 || mustWaitForSearch(line))) {
         // Handled once the search has returned, in the order received.
         deferLine(line);
         stopSearch(1);
@@ -190,9 +202,9 @@ int XboardProtocol::dispatch(const char* line) {
     } else if (equals(line, "hard")) {
         hard();
     } else if (equals(line, "post")) {
-        postThinking = 1;
+        output.postThinking = 1;
     } else if (equals(line, "nopost")) {
-        postThinking = 0;
+        output.postThinking = 0;
     } else if (startsWith(line, "accepted ")) {
         // Answer to our features: nothing to do.
     } else if (startsWith(line, "protover ")) {
@@ -248,16 +260,13 @@ void XboardProtocol::requestSearch(int kind) { pendingSearch = kind; }
 
 int XboardProtocol::runPendingWork() {
     while (!settings->quitRequested) {
-        if (deferredCount > 0) {
-            char line[LineBufferSize];
-            std::memcpy(line, deferredLines[0], sizeof line);
-            --deferredCount;
-            std::memmove(deferredLines[0], deferredLines[1],
-                         static_cast<size_t>(deferredCount) * sizeof deferredLines[0]);
-            if (cancelsPendingSearch(line))
+        if (deferred.count() > 0) {
+            std::string line;
+            deferred.pop(line);
+            if (cancelsPendingSearch(line.c_str()))
                 cancelPendingSearch();
-            if (dispatch(line) == 0) {
-                deferredCount = 0;
+            if (dispatch(line.c_str()) == 0) {
+                deferred.clear();
                 return 0;
             }
             continue;
@@ -272,10 +281,9 @@ int XboardProtocol::runPendingWork() {
 }
 
 void XboardProtocol::runSearch(int kind) {
-    bestMoveReported = 0;
     SearchLimits limits = engine->limits();
     if (kind == XboardAnalysisSearch) {
-        settings->infiniteSearch = 1;
+        session.infiniteSearch = 1;
         limits.searchMode = ModeInfinite;
     } else {
         // Every search of a game budgets for the moves left in the current
@@ -284,21 +292,25 @@ void XboardProtocol::runSearch(int kind) {
         // game: a reply to the opponent's move, a go, and a ponder search
         // (which starts with the guessed reply on the board, the engine to
         // move).
-        limits.movesToGo = settings->movesLeft;
+        limits.movesToGo = session.movesLeft;
         const int engineColour = engine->board.sideToMove;
-        limits.clock[engineColour] = ownClock;
-        limits.clock[flipColor(engineColour)] = opponentClock;
+        limits.clock[engineColour] = session.ownClock;
+        limits.clock[flipColor(engineColour)] = session.opponentClock;
     }
     engine->setLimits(limits);
     engine->think(kind == XboardPonderSearch ? 1 : 0);
+    // The search reports its end exactly when the position had a legal move.
+    const bool reported = engine->rootMoveCount > 0;
+    if (reported)
+        finishSearch(engine->stopReason);
     // The move (if any) has gone out: pings that came during the search are
     // answered now, also when it ended without a move.
     answerHeldPings();
-    if (restoreModePending) {
-        restoreModePending = 0;
-        setSearchMode(modeBeforeAnalysis);
+    if (session.restoreModePending) {
+        session.restoreModePending = 0;
+        setSearchMode(session.modeBeforeAnalysis);
     }
-    if (kind == XboardPonderSearch && !bestMoveReported) {
+    if (kind == XboardPonderSearch && !reported) {
         // The guessed reply leaves the engine without a move (mate or
         // stalemate): take the guess back and wait for the real reply.
         engine->cancelPonder();
@@ -310,7 +322,7 @@ void XboardProtocol::cancelPendingSearch() {
     if (pendingSearch == XboardPonderSearch) {
         // The guessed reply was played for that search: take it back.
         engine->takeBackGameMove();
-        settings->ponderSearch = 0;
+        session.ponderSearch = 0;
     }
     pendingSearch = XboardNoSearch;
 }
@@ -325,7 +337,7 @@ int XboardProtocol::cancelsPendingSearch(const char* line) const {
 
 // The opponent's move is tested against the ponder guess.
 int XboardProtocol::ponderTestApplies() const {
-    return settings->ponderOption && settings->ponderSearch && settings->expectedMove != 0 && !analyzeMode;
+    return session.ponderOption && session.ponderSearch && session.expectedMove != 0 && !session.analyzeMode;
 }
 
 // Commands that change the board, the game record or the tables, or start a
@@ -341,11 +353,8 @@ int XboardProtocol::mustWaitForSearch(const char* line) const {
 }
 
 void XboardProtocol::deferLine(const char* line) {
-    if (deferredCount == XboardDeferredCapacity) {
-        logger.logWrite(LogError, "xboard: too many commands during a search, '%s' dropped", line);
-        return;
-    }
-    std::snprintf(deferredLines[deferredCount++], LineBufferSize, "%s", line);
+    if (!deferred.push(line))
+        logger.logWrite(LogError, "xboard: too many commands during a search, '%.200s' dropped", line);
 }
 
 // Stops a running search. A ponder search ends with reason 2, so that the
@@ -374,9 +383,79 @@ void XboardProtocol::setMovesToGo(int moves) {
 }
 
 void XboardProtocol::answerHeldPings() {
-    for (int i = 0; i < heldPingCount; ++i)
-        sendToGui("pong %d", static_cast<int>(heldPings[i]));
-    heldPingCount = 0;
+    for (int i = 0; i < session.heldPingCount; ++i)
+        sendToGui("pong %d", static_cast<int>(session.heldPings[i]));
+    session.heldPingCount = 0;
+}
+
+void XboardProtocol::finishSearch(int stopReason) {
+    const int keptMove = session.opponentMoveKept;
+    session.opponentMoveKept = 0;
+
+    // 1. Aborted: nothing was played, so nothing is announced.
+    if (stopReason == StopAborted) {
+        if (session.newGamePending) {
+            session.newGamePending = 0;
+            resetGame();
+        } else if (session.infiniteSearch) {
+            session.infiniteSearch = 0;  // end of analysis
+        }
+        return;
+    }
+
+    // 2. A ponder search was stopped and has taken its guess back. When the
+    //    opponent's real move stopped it, that move is played now and
+    //    answered; otherwise (stopped by a command, or it ended by itself)
+    //    the engine waits for the opponent's move.
+    if (stopReason == StopPondering) {
+        if (!keptMove) {
+            if (!session.ponderOption)
+                session.ponderSearch = 0;
+            return;
+        }
+        if (applyMoveText(*engine, session.opponentMoveText)) {
+            session.ponderSearch = 0;
+            if (!session.forceMode)
+                requestSearch(XboardNormalSearch);
+        }
+        return;
+    }
+
+    // An analysis search that ended by itself or by "move now" has played
+    // nothing on the board: no move, no hint.
+    if (session.infiniteSearch) {
+        session.infiniteSearch = 0;
+        return;
+    }
+
+    // 3. The engine's move.
+    char moveText[MoveTextSize];
+    guiMoveText(engine->lastMove, engine->board.chess960, moveText);
+    session.expectedMove = session.ponderOption ? engine->ponderMove : 0;
+    if (session.expectedMove != 0 && !isLegalReply(*engine, session.expectedMove))
+        session.expectedMove = 0;
+    if (stopReason <= StopNormal && session.movesPerControl != 0) {
+        // Time-control countdown: a new control starts after the last move.
+        if (session.movesLeft == 1)
+            session.movesLeft = session.movesPerControl;
+        else
+            --session.movesLeft;
+    }
+    sendToGui("move %s", moveText);
+
+    // 4. Hint and ponder search on the predicted reply.
+    if (session.ponderOption) {
+        session.ponderSearch = 0;
+        if (session.expectedMove != 0) {
+            char hintText[MoveTextSize];
+            guiMoveText(session.expectedMove, engine->board.chess960, hintText);
+            sendToGui("Hint: %s", hintText);
+            if (applyMoveText(*engine, hintText)) {
+                session.ponderSearch = 1;
+                requestSearch(XboardPonderSearch);
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -387,17 +466,17 @@ void XboardProtocol::resetGame() {
     engine->newGame();
     // Every game is standard chess until a variant command says otherwise.
     engine->setChess960(0);
-    ownClock = static_cast<float>(engine->initialClock);
-    opponentClock = ownClock;
-    settings->infiniteSearch = 0;
-    settings->movesLeft = MovesPerControlAtStart;
-    settings->movesPerControl = MovesPerControlAtStart;
-    movesReceived = 0;
-    clockStarted = 0;
+    session.ownClock = static_cast<float>(engine->initialClock);
+    session.opponentClock = session.ownClock;
+    session.infiniteSearch = 0;
+    session.movesLeft = MovesPerControlAtStart;
+    session.movesPerControl = MovesPerControlAtStart;
+    session.movesReceived = 0;
+    session.clockStarted = 0;
     setMovesToGo(MovesPerControlAtStart);
-    opponentMoveKept = 0;
-    analyzeMode = 0;
-    restoreModePending = 0;
+    session.opponentMoveKept = 0;
+    session.analyzeMode = 0;
+    session.restoreModePending = 0;
     pendingSearch = XboardNoSearch;
 }
 
@@ -417,12 +496,12 @@ void XboardProtocol::startProtocol() {
         setStrength(1, settings->StrengthELO < 0 ? StrengthMaxElo : settings->StrengthELO);
 
     // 4.
-    forceMode = 0;
+    session.forceMode = 0;
 }
 
 void XboardProtocol::opponentMove(const char* line) {
-    ++movesReceived;
-    const Move expected = settings->expectedMove;
+    ++session.movesReceived;
+    const Move expected = session.expectedMove;
 
     if (ponderTestApplies()) {
         // The engine is pondering, or has pondered, on the expected reply.
@@ -438,10 +517,10 @@ void XboardProtocol::opponentMove(const char* line) {
             if (engine->searching) {
                 // The ponder search goes on as the real search; its limits
                 // apply from now on, measured from its start.
-                settings->ponderSearch = 0;
+                session.ponderSearch = 0;
                 engine->ponderHit();
             } else if (applyMoveText(*engine, line)) {
-                settings->ponderSearch = 1;
+                session.ponderSearch = 1;
                 requestSearch(XboardNormalSearch);
             }
             return;
@@ -450,12 +529,12 @@ void XboardProtocol::opponentMove(const char* line) {
         // guess back (reportBestMove with reason 2). At most 7 characters
         // are kept; a move text longer than that is not five characters
         // long, so its first four characters are all that count anyway.
-        std::snprintf(opponentMoveText, sizeof opponentMoveText, "%s", line);
+        std::snprintf(session.opponentMoveText, sizeof session.opponentMoveText, "%s", line);
         if (engine->searching) {
-            opponentMoveKept = 1;
+            session.opponentMoveKept = 1;
             engine->requestStop();
         } else if (applyMoveText(*engine, line)) {
-            settings->ponderSearch = 0;
+            session.ponderSearch = 0;
             requestSearch(XboardNormalSearch);
         }
         return;
@@ -463,15 +542,15 @@ void XboardProtocol::opponentMove(const char* line) {
 
     if (!applyMoveText(*engine, line))
         return;  // "Illegal move: ..." has gone out
-    if (analyzeMode) {
+    if (session.analyzeMode) {
         requestSearch(XboardAnalysisSearch);
         return;
     }
     if (countLegalMoves(engine->board) == 0)
         return;  // mate or stalemate: no answer
-    if (forceMode)
+    if (session.forceMode)
         return;
-    setMovesToGo(settings->movesLeft);
+    setMovesToGo(session.movesLeft);
     requestSearch(XboardNormalSearch);
 }
 
@@ -483,29 +562,29 @@ void XboardProtocol::setClock(const char* line, int own) {
     // the GUI sends the clocks before the opponent's move, but also in force
     // mode before a go with the engine to move.
     if (own)
-        ownClock = milliseconds;
+        session.ownClock = milliseconds;
     else
-        opponentClock = milliseconds;
+        session.opponentClock = milliseconds;
 }
 
 void XboardProtocol::go() {
     // 1. The first go of a game: moves already played count against the
     //    current time control.
-    if (!clockStarted) {
-        clockStarted = 1;
-        if (settings->movesLeft != 0) {
-            settings->movesLeft -= movesReceived / 2;
-            setMovesToGo(settings->movesLeft);
+    if (!session.clockStarted) {
+        session.clockStarted = 1;
+        if (session.movesLeft != 0) {
+            session.movesLeft -= session.movesReceived / 2;
+            setMovesToGo(session.movesLeft);
         }
     }
     // 2., 3.
-    forceMode = 0;
+    session.forceMode = 0;
     requestSearch(XboardNormalSearch);
 }
 
 int XboardProtocol::quit() {
     engine->setPonderAllowed(0);
-    settings->ponderOption = 0;
+    session.ponderOption = 0;
     engine->abortSearch();
     pendingSearch = XboardNoSearch;
     return 0;
@@ -513,7 +592,7 @@ int XboardProtocol::quit() {
 
 void XboardProtocol::undo() {
     engine->takeBackGameMove();
-    if (analyzeMode)
+    if (session.analyzeMode)
         requestSearch(XboardAnalysisSearch);
 }
 
@@ -523,33 +602,33 @@ void XboardProtocol::undo() {
 void XboardProtocol::remove() {
     engine->takeBackGameMove();
     engine->takeBackGameMove();
-    settings->ponderSearch = 0;
-    settings->expectedMove = 0;
-    if (analyzeMode)
+    session.ponderSearch = 0;
+    session.expectedMove = 0;
+    if (session.analyzeMode)
         requestSearch(XboardAnalysisSearch);
 }
 
 void XboardProtocol::force() {
-    forceMode = 1;
+    session.forceMode = 1;
     // No thinking and no prediction in force mode: a search of a game move
     // ends without a move, a ponder search takes its guess back, and the
     // moves that follow are recorded as they come.
-    if (engine->searching && !settings->infiniteSearch)
+    if (engine->searching && !session.infiniteSearch)
         stopSearch(1);
-    settings->ponderSearch = 0;
-    settings->expectedMove = 0;
+    session.ponderSearch = 0;
+    session.expectedMove = 0;
 }
 
 // Analysis mode ends; the search mode it replaced comes back once no
 // search runs any more (the running one ends as an analysis).
 void XboardProtocol::leaveAnalysis() {
-    if (!analyzeMode)
+    if (!session.analyzeMode)
         return;
-    analyzeMode = 0;
+    session.analyzeMode = 0;
     if (engine->searching)
-        restoreModePending = 1;
+        session.restoreModePending = 1;
     else
-        setSearchMode(modeBeforeAnalysis);
+        setSearchMode(session.modeBeforeAnalysis);
 }
 
 void XboardProtocol::endSearchOrAnalysis() {
@@ -558,28 +637,28 @@ void XboardProtocol::endSearchOrAnalysis() {
         if (engine->pondering) {
             // The game is over: the ponder search ends and its guess is
             // taken back; nothing is played afterwards.
-            settings->ponderSearch = 0;
-            settings->expectedMove = 0;
+            session.ponderSearch = 0;
+            session.expectedMove = 0;
             stopSearch(1);
         } else if (engine->stopReason == StopNone) {
             engine->abortSearch();
         }
     } else {
-        settings->infiniteSearch = 0;
+        session.infiniteSearch = 0;
     }
 }
 
 void XboardProtocol::analyze() {
-    if (!analyzeMode) {
-        analyzeMode = 1;
-        if (!restoreModePending)
-            modeBeforeAnalysis = engine->searchMode;
-        restoreModePending = 0;
+    if (!session.analyzeMode) {
+        session.analyzeMode = 1;
+        if (!session.restoreModePending)
+            session.modeBeforeAnalysis = engine->searchMode;
+        session.restoreModePending = 0;
     }
     // The prediction of a game played before belongs to no position now.
-    settings->ponderSearch = 0;
-    settings->expectedMove = 0;
-    settings->infiniteSearch = 1;
+    session.ponderSearch = 0;
+    session.expectedMove = 0;
+    session.infiniteSearch = 1;
     setSearchMode(ModeInfinite);
     requestSearch(XboardAnalysisSearch);
 }
@@ -593,41 +672,41 @@ void XboardProtocol::setBoard(const char* line) {
         logger.logWrite(LogError, "xboard: setboard position rejected, position kept: '%s'", fen);
         sendLine("tellusererror Illegal position");
     }
-    if (analyzeMode)
+    if (session.analyzeMode)
         requestSearch(XboardAnalysisSearch);
 }
 
 void XboardProtocol::moveNow() { engine->requestStop(); }
 
 void XboardProtocol::newGame() {
-    settings->ponderOption = 0;
+    session.ponderOption = 0;
     engine->setPonderAllowed(0);
-    settings->expectedMove = 0;
+    session.expectedMove = 0;
     if (engine->searching) {
         engine->abortSearch();
-        settings->newGamePending = 1;
-        analyzeMode = 0;
-        restoreModePending = 0;
-        opponentMoveKept = 0;
+        session.newGamePending = 1;
+        session.analyzeMode = 0;
+        session.restoreModePending = 0;
+        session.opponentMoveKept = 0;
     } else {
         resetGame();
     }
-    forceMode = 0;
+    session.forceMode = 0;
 }
 
 void XboardProtocol::easy() {
     engine->requestStop();
-    settings->ponderOption = 0;
-    settings->expectedMove = 0;
+    session.ponderOption = 0;
+    session.expectedMove = 0;
 }
 
 void XboardProtocol::hard() {
     engine->setPonderAllowed(1);
-    settings->ponderOption = 1;
+    session.ponderOption = 1;
 }
 
 void XboardProtocol::protover(const char* line) {
-    protocolVersion = static_cast<int>(numberAfterBlank(line));
+    session.protocolVersion = static_cast<int>(numberAfterBlank(line));
     char name[ValueBufferSize];
     std::snprintf(name, sizeof name, "feature myname=\"%s %s %s\"", EngineName, EngineVersion,
                   settings->buildText);
@@ -650,18 +729,18 @@ void XboardProtocol::protover(const char* line) {
 // due and it goes out at once.
 void XboardProtocol::ping(const char* line) {
     const long number = numberAfterBlank(line);
-    const bool ownSearch = engine->searching && !engine->pondering && !settings->infiniteSearch;
+    const bool ownSearch = engine->searching && !engine->pondering && !session.infiniteSearch;
     if (!ownSearch) {
         sendToGui("pong %d", static_cast<int>(number));
         return;
     }
-    if (heldPingCount == XboardHeldPingCapacity) {
+    if (session.heldPingCount == XboardHeldPingCapacity) {
         // The GUI waits for its latest ping: keep that one.
         logger.logWrite(LogWarning, "xboard: too many pings during a search, pong %d dropped",
-                        static_cast<int>(heldPings[heldPingCount - 1]));
-        --heldPingCount;
+                        static_cast<int>(session.heldPings[session.heldPingCount - 1]));
+        --session.heldPingCount;
     }
-    heldPings[heldPingCount++] = number;
+    session.heldPings[session.heldPingCount++] = number;
 }
 
 // The GUI sends the variant after new (which starts standard chess) and
@@ -684,12 +763,12 @@ void XboardProtocol::level(const char* line) {
         logger.logWrite(LogWarning, "xboard: time control not understood, kept: '%s'", line);
         return;
     }
-    settings->movesPerControl = moves;
-    settings->movesLeft = moves;
+    session.movesPerControl = moves;
+    session.movesLeft = moves;
     // Both players start the control with the base time, until time and
     // otim tell otherwise.
-    ownClock = static_cast<float>(baseMilliseconds);
-    opponentClock = ownClock;
+    session.ownClock = static_cast<float>(baseMilliseconds);
+    session.opponentClock = session.ownClock;
     SearchLimits limits = engine->limits();
     limits.movesToGo = moves;
     limits.searchMode = ModeClock;

@@ -10,11 +10,13 @@
 // are handled in their order after it has returned.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "board/types.h"
 #include "protocol/settings.h"
 #include "protocol/handler.h"
+#include "protocol/linequeue.h"
 #include "protocol/output.h"
 
 class Engine;
@@ -22,6 +24,9 @@ struct EngineSettings;
 
 class XboardOutput : public EngineOutput {
 public:
+    // Thinking lines are sent (post) or not (nopost).
+    int postThinking = 1;
+
     void reportBestMove(int stopReason) override;
     void reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
                   double elapsedMicros, unsigned selDepth, int bound) override;
@@ -44,8 +49,10 @@ enum XboardSearchKind : int {
     XboardAnalysisSearch = 3,  // infinite search of analyze mode
 };
 
-// Lines kept while a search is being stopped.
+// Lines kept while a search is being stopped: at most this many, of at
+// most XboardDeferredBytes characters in all.
 inline constexpr int XboardDeferredCapacity = 16;
+inline constexpr size_t XboardDeferredBytes = 2 * static_cast<size_t>(InputLineLimit);
 
 // Pings held until the engine's move has gone out.
 inline constexpr int XboardHeldPingCapacity = 16;
@@ -53,6 +60,39 @@ inline constexpr int XboardHeldPingCapacity = 16;
 // Thinking-line scores at least this large in magnitude are mates:
 // XboardMateScore + N is mate in N moves, its negative being mated in N.
 inline constexpr int XboardMateScore = 100000;
+
+// The state of one XBoard session: the game as the front end keeps it
+// between commands (the GUI sends the opponent's moves one by one).
+struct XboardSessionState {
+    int protocolVersion = 0;          // number given by protover
+    int forceMode = 0;                // moves are recorded without answering
+    int clockStarted = 0;             // the first go after a new game was seen
+    int movesReceived = 0;            // move lines received since the last new game
+    int movesLeft = 0;                // moves left before the next time control
+    int movesPerControl = 0;          // moves per time control (level)
+    // The clocks as the GUI gives them, in milliseconds: "time" is always
+    // the engine's and "otim" the opponent's, whichever side is to move when
+    // they arrive. They become the Engine's clocks by colour when a search
+    // of the game starts (see runSearch).
+    float ownClock = 0.0f;
+    float opponentClock = 0.0f;
+
+    // ---- Pondering ----
+    int ponderOption = 0;             // the GUI allows pondering (hard/easy)
+    int ponderSearch = 0;             // the current or last search is a ponder search
+    Move expectedMove = 0;            // the opponent's reply the last move predicted
+    char opponentMoveText[8] = {};    // the opponent's move when it missed the ponder guess
+    int opponentMoveKept = 0;         // opponentMoveText waits to be played after the ponder search
+
+    // ---- Analysis and searches ended from outside ----
+    int infiniteSearch = 0;           // the current or last search is an analysis search
+    int analyzeMode = 0;              // between analyze and exit/result/new
+    int modeBeforeAnalysis = 2;       // search mode restored when analysis ends
+    int restoreModePending = 0;       // restore it once the running search has returned
+    int newGamePending = 0;           // new came during a search: reset when it returns
+    int heldPingCount = 0;            // pings that arrived during the engine's own search
+    long heldPings[XboardHeldPingCapacity] = {};
+};
 
 class XboardProtocol : public ProtocolHandler {
 public:
@@ -63,41 +103,23 @@ public:
     // Returns 0 for quit, else 1.
     int handleLine(const char* line) override;
 
-    // ---- Protocol state ----
-    int protocolVersion = 0;          // number given by protover
-    int forceMode = 0;                // moves are recorded without answering
-    int clockStarted = 0;             // the first go after a new game was seen
-    char opponentMoveText[8] = {};    // the opponent's move when it missed the ponder guess
-    int postThinking = 1;             // thinking lines are sent
-    int movesReceived = 0;            // move lines received since the last new game
-
-    // The clocks as the GUI gives them, in milliseconds: "time" is always
-    // the engine's and "otim" the opponent's, whichever side is to move when
-    // they arrive. They become the Engine's clocks by colour when a search
-    // of the game starts (see runSearch).
-    float ownClock = 0.0f;
-    float opponentClock = 0.0f;
-
     XboardOutput output;
+    XboardSessionState session;
 
     // ---- Sequencing of searches ----
-    int opponentMoveKept = 0;         // opponentMoveText waits to be played after the ponder search
-    int analyzeMode = 0;              // between analyze and exit/result/new
-    int modeBeforeAnalysis = 2;       // search mode restored when analysis ends
-    int restoreModePending = 0;       // restore it once the running search has returned
     int pendingSearch = XboardNoSearch;
-    int bestMoveReported = 0;         // the last search called reportBestMove
     int callDepth = 0;                // nesting of handleLine (1 = from the command loop)
-    int deferredCount = 0;
-    char deferredLines[XboardDeferredCapacity][LineBufferSize] = {};
-    int heldPingCount = 0;            // pings that arrived during the engine's own search
-    long heldPings[XboardHeldPingCapacity] = {};
+    LineQueue deferred;               // lines that wait for the running search
 
     // Asks for a search; it starts once the current call stack has unwound.
     void requestSearch(int kind);
 
     // The reset of a new game (Engine, analysis flag, move counters).
     void resetGame();
+
+    // The end of a search that had a legal move, with the Engine's stop
+    // reason: the move, the hint and the ponder search that follow it.
+    void finishSearch(int stopReason);
 
 private:
     int dispatch(const char* line);

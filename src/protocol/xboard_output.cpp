@@ -12,19 +12,6 @@
 
 namespace {
 
-XboardProtocol& owner(ProtocolHandler* handler) { return *static_cast<XboardProtocol*>(handler); }
-
-// The predicted reply is announced and played only when it is a legal move
-// of the position after the engine's move.
-bool isLegalReply(Engine& engine, Move move) {
-    MoveList list;
-    const int count = generateLegalMoves(engine.board, list.moves, isInCheck(engine.board));
-    for (int i = 0; i < count; ++i)
-        if (list.moves[i].move == move)
-            return true;
-    return false;
-}
-
 // The moves of a line as the GUI reads them, joined by single blanks;
 // moves that would not fit are left off.
 void lineToGuiText(const Move* moves, int count, int chess960, char* text, size_t size) {
@@ -61,81 +48,14 @@ void formatThinkingLine(char* out, int depth, int score, const Move* pv, int pvL
                   static_cast<unsigned long long>(nodes), pvText);
 }
 
-void XboardOutput::reportBestMove(int stopReason) {
-    XboardProtocol& xboard = owner(handler);
-    xboard.bestMoveReported = 1;
-    const int keptMove = xboard.opponentMoveKept;
-    xboard.opponentMoveKept = 0;
-
-    // 1. Aborted: nothing was played, so nothing is announced.
-    if (stopReason == StopAborted) {
-        if (settings->newGamePending) {
-            settings->newGamePending = 0;
-            xboard.resetGame();
-        } else if (settings->infiniteSearch) {
-            settings->infiniteSearch = 0;  // end of analysis
-        }
-        return;
-    }
-
-    // 2. A ponder search was stopped and has taken its guess back. When the
-    //    opponent's real move stopped it, that move is played now and
-    //    answered; otherwise (stopped by a command, or it ended by itself)
-    //    the engine waits for the opponent's move.
-    if (stopReason == StopPondering) {
-        if (!keptMove) {
-            if (!settings->ponderOption)
-                settings->ponderSearch = 0;
-            return;
-        }
-        if (applyMoveText(*engine, xboard.opponentMoveText)) {
-            settings->ponderSearch = 0;
-            if (!xboard.forceMode)
-                xboard.requestSearch(XboardNormalSearch);
-        }
-        return;
-    }
-
-    // An analysis search that ended by itself or by "move now" has played
-    // nothing on the board: no move, no hint.
-    if (settings->infiniteSearch) {
-        settings->infiniteSearch = 0;
-        return;
-    }
-
-    // 3. The engine's move.
-    char moveText[MoveTextSize];
-    guiMoveText(engine->lastMove, engine->board.chess960, moveText);
-    settings->expectedMove = settings->ponderOption ? engine->ponderMove : 0;
-    if (settings->expectedMove != 0 && !isLegalReply(*engine, settings->expectedMove))
-        settings->expectedMove = 0;
-    if (stopReason <= StopNormal && settings->movesPerControl != 0) {
-        // Time-control countdown: a new control starts after the last move.
-        if (settings->movesLeft == 1)
-            settings->movesLeft = settings->movesPerControl;
-        else
-            --settings->movesLeft;
-    }
-    sendToGui("move %s", moveText);
-
-    // 4. Hint and ponder search on the predicted reply.
-    if (settings->ponderOption) {
-        settings->ponderSearch = 0;
-        if (settings->expectedMove != 0) {
-            char hintText[MoveTextSize];
-            guiMoveText(settings->expectedMove, engine->board.chess960, hintText);
-            sendToGui("Hint: %s", hintText);
-            if (applyMoveText(*engine, hintText)) {
-                settings->ponderSearch = 1;
-                xboard.requestSearch(XboardPonderSearch);
-            }
-        }
-    }
-}
+// The move goes out from XboardProtocol::finishSearch once think has
+// returned: what follows it (hint, ponder search, a new game) is the
+// session's business, not the output's.
+void XboardOutput::reportBestMove(int) {}
 
 void XboardOutput::reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
                             double elapsedMicros, unsigned, int) {
-    if (!owner(handler).postThinking)
+    if (!postThinking)
         return;
     char line[LineBufferSize];
     formatThinkingLine(line, depth, score, pv, pvLength, nodes, elapsedMicros, engine->board.chess960);

@@ -54,79 +54,79 @@ struct UciFixture : ::testing::Test {
 
 struct OptionCase {
     const char* line;
-    std::function<bool(const Engine&, const EngineSettings&)> holds;
+    std::function<bool(const Engine&, const EngineSettings&, const UciSessionState&)> holds;
     const char* what;
 };
 
 TEST_F(UciFixture, SetOptionEffects) {
     const OptionCase cases[] = {
-        {"setoption name MultiPV value 3", [](const Engine& e, const EngineSettings&) { return e.multiPv == 3; },
+        {"setoption name MultiPV value 3", [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 3; },
          "MultiPV 3"},
-        {"setoption name MultiPV value 50", [](const Engine& e, const EngineSettings&) { return e.multiPv == 32; },
+        {"setoption name MultiPV value 50", [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 32; },
          "MultiPV 50 -> 32"},
-        {"setoption name MultiPV value 0", [](const Engine& e, const EngineSettings&) { return e.multiPv == 1; },
+        {"setoption name MultiPV value 0", [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 1; },
          "MultiPV 0 -> 1"},
-        {"setoption name MultiPV value -7", [](const Engine& e, const EngineSettings&) { return e.multiPv == 1; },
+        {"setoption name MultiPV value -7", [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 1; },
          "MultiPV -7 -> 1"},
         {"setoption name UCI_Elo value 500",
-         [](const Engine&, const EngineSettings&) { return strengthElo == 1000 && strengthLimited == 0; },
+         [](const Engine&, const EngineSettings&, const UciSessionState&) { return strengthElo == 1000 && strengthLimited == 0; },
          "UCI_Elo 500 -> 1000, not limited while UCI_LimitStrength is off"},
         {"setoption name UCI_Elo value 1800",
-         [](const Engine&, const EngineSettings&) { return strengthElo == 1800 && strengthLimited == 0; },
+         [](const Engine&, const EngineSettings&, const UciSessionState&) { return strengthElo == 1800 && strengthLimited == 0; },
          "UCI_Elo 1800"},
         {"setoption name UCI_Elo value 2600",
-         [](const Engine&, const EngineSettings&) { return strengthElo == 2600 && strengthLimited == 0; },
+         [](const Engine&, const EngineSettings&, const UciSessionState&) { return strengthElo == 2600 && strengthLimited == 0; },
          "UCI_Elo 2600 -> unlimited"},
         {"setoption name UCI_Elo value -1",
-         [](const Engine&, const EngineSettings&) { return strengthElo == 2600 && strengthLimited == 0; },
+         [](const Engine&, const EngineSettings&, const UciSessionState&) { return strengthElo == 2600 && strengthLimited == 0; },
          "UCI_Elo -1 reads as unsigned -> 2600"},
         {"setoption name UCI_Elo value 99999999999",
-         [](const Engine&, const EngineSettings&) { return strengthElo == 2600 && strengthLimited == 0; },
+         [](const Engine&, const EngineSettings&, const UciSessionState&) { return strengthElo == 2600 && strengthLimited == 0; },
          "UCI_Elo beyond 32 bits -> 2600"},
         {"setoption name UCI_LimitStrength value true",
-         [](const Engine&, const EngineSettings&) { return strengthElo == 2600 && strengthLimited == 0; },
+         [](const Engine&, const EngineSettings&, const UciSessionState&) { return strengthElo == 2600 && strengthLimited == 0; },
          "UCI_LimitStrength has no effect"},
         {"setoption name Ponder value true",
-         [](const Engine& e, const EngineSettings& s) { return e.ponderEnabled == 1 && s.ponderOption == 1; },
+         [](const Engine& e, const EngineSettings&, const UciSessionState& u) { return e.ponderEnabled == 1 && u.ponderOption == 1; },
          "Ponder true"},
         {"setoption name NullMovePruning value false",
-         [](const Engine& e, const EngineSettings&) { return e.useNullMove == 0; }, "NullMovePruning false"},
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.useNullMove == 0; }, "NullMovePruning false"},
         {"setoption name NullMovePruning value TRUE",
-         [](const Engine& e, const EngineSettings&) { return e.useNullMove == 0; },
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.useNullMove == 0; },
          "check values compare with true exactly"},
         {"setoption name LateMoveReduction value false",
-         [](const Engine& e, const EngineSettings&) { return e.useLmr == 0; }, "LateMoveReduction false"},
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.useLmr == 0; }, "LateMoveReduction false"},
         {"setoption name UCI_Chess960 value true",
-         [](const Engine& e, const EngineSettings&) { return e.board.chess960 == 1; }, "UCI_Chess960 true"},
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.board.chess960 == 1; }, "UCI_Chess960 true"},
         {"setoption name Hash value 2",
-         [](const Engine& e, const EngineSettings& s) {
+         [](const Engine& e, const EngineSettings& s, const UciSessionState&) {
              return e.hashMegabytes == 2 && e.tt.entryCount == 2u * 65536u && s.Hash == 1;
          },
          "Hash 2 resizes the table, not the setting"},
         {"setoption name Hash value 0",
-         [](const Engine& e, const EngineSettings&) { return e.hashMegabytes == 1 && e.tt.entryCount == 65536u; },
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.hashMegabytes == 1 && e.tt.entryCount == 65536u; },
          "Hash 0 -> 1"},
         {"setoption name Hash value -5",
-         [](const Engine& e, const EngineSettings&) { return e.hashMegabytes == 1 && e.tt.hasStorage(); },
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.hashMegabytes == 1 && e.tt.hasStorage(); },
          "Hash -5 -> 1"},
         {"setoption name OwnBook value false",
-         [](const Engine& e, const EngineSettings& s) { return s.Book == 0 && e.useBook == 0 && e.book.empty(); },
+         [](const Engine& e, const EngineSettings& s, const UciSessionState&) { return s.Book == 0 && e.useBook == 0 && e.book.empty(); },
          "OwnBook false"},
         {"setoption name Book File value my book.bin",
-         [](const Engine&, const EngineSettings& s) { return std::strcmp(s.BookFile, "my book.bin") == 0; },
+         [](const Engine&, const EngineSettings& s, const UciSessionState&) { return std::strcmp(s.BookFile, "my book.bin") == 0; },
          "Book File keeps blanks"},
         {"setoption name Book File valuex",
-         [](const Engine&, const EngineSettings& s) { return std::strcmp(s.BookFile, "vexlorbook-11.bin") == 0; },
+         [](const Engine&, const EngineSettings& s, const UciSessionState&) { return std::strcmp(s.BookFile, "vexlorbook-11.bin") == 0; },
          "Book File without value is ignored"},
-        {"setoption name MultiPV 5", [](const Engine& e, const EngineSettings&) { return e.multiPv == 1; },
+        {"setoption name MultiPV 5", [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 1; },
          "missing value word"},
-        {"setoption MultiPV value 5", [](const Engine& e, const EngineSettings&) { return e.multiPv == 1; },
+        {"setoption MultiPV value 5", [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 1; },
          "missing name word"},
     };
     for (const OptionCase& c : cases) {
         SetUp();
         const std::string out = run({c.line});
-        EXPECT_TRUE(c.holds(*engine, settings)) << c.what;
+        EXPECT_TRUE(c.holds(*engine, settings, uci->session)) << c.what;
         EXPECT_EQ(out, "") << c.what;
     }
 }
@@ -138,11 +138,11 @@ TEST_F(UciFixture, PonderFalseClearsThePonderState) {
     EXPECT_EQ(engine->ponderEnabled, 0);
     EXPECT_EQ(engine->pondering, 0);
     EXPECT_EQ(engine->ponderMove, NullMove);
-    EXPECT_EQ(settings.ponderOption, 0);
+    EXPECT_EQ(uci->session.ponderOption, 0);
 }
 
 TEST_F(UciFixture, SetOptionPonderNeverStartsASearch) {
-    settings.ponderSearch = 1;
+    uci->session.ponderSearch = 1;
     const std::string out = run({"setoption name Ponder value true"});
     EXPECT_EQ(out, "");
     EXPECT_EQ(engine->searchCount, 0);
@@ -236,58 +236,58 @@ TEST_F(UciFixture, MoveOverheadIsClamped) {
 struct GoCase {
     const char* line;
     int mode;
-    std::function<bool(const Engine&, const EngineSettings&)> holds;
+    std::function<bool(const Engine&, const EngineSettings&, const UciSessionState&)> holds;
 };
 
 TEST_F(UciFixture, GoSetsTheLimits) {
     const GoCase cases[] = {
-        {"go depth 0", ModeFixedDepth, [](const Engine& e, const EngineSettings&) { return e.depthLimit == 1; }},
-        {"go depth 500", ModeFixedDepth, [](const Engine& e, const EngineSettings&) { return e.depthLimit == 127; }},
-        {"go depth 6", ModeFixedDepth, [](const Engine& e, const EngineSettings&) { return e.depthLimit == 6; }},
-        {"go movetime 250", ModeMoveTime, [](const Engine& e, const EngineSettings&) { return e.moveTime == 250000; }},
-        {"go movetime -5", ModeMoveTime, [](const Engine& e, const EngineSettings&) { return e.moveTime == 0; }},
+        {"go depth 0", ModeFixedDepth, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.depthLimit == 1; }},
+        {"go depth 500", ModeFixedDepth, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.depthLimit == 127; }},
+        {"go depth 6", ModeFixedDepth, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.depthLimit == 6; }},
+        {"go movetime 250", ModeMoveTime, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.moveTime == 250000; }},
+        {"go movetime -5", ModeMoveTime, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.moveTime == 0; }},
         {"go movetime 3000000", ModeMoveTime,
-         [](const Engine& e, const EngineSettings&) { return e.moveTime == 2147483647; }},
-        {"go nodes -5", ModeNodeLimit, [](const Engine& e, const EngineSettings&) { return e.nodeLimit == 0; }},
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.moveTime == 2147483647; }},
+        {"go nodes -5", ModeNodeLimit, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.nodeLimit == 0; }},
         {"go nodes 5000000000", ModeNodeLimit,
-         [](const Engine& e, const EngineSettings&) { return e.nodeLimit == 5000000000ull; }},
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.nodeLimit == 5000000000ull; }},
         {"go wtime 60000 btime 30000", ModeClock,
-         [](const Engine& e, const EngineSettings&) {
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) {
              return e.clock[White] == 60000.0f && e.clock[Black] == 30000.0f && e.increment[White] == 0 &&
                     e.increment[Black] == 0 && e.movesToGo == 0;
          }},
         {"go wtime 1000 btime 2000 winc 30 binc 40 movestogo 12", ModeClock,
-         [](const Engine& e, const EngineSettings&) {
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) {
              return e.clock[White] == 1000.0f && e.clock[Black] == 2000.0f && e.increment[White] == 30 &&
                     e.increment[Black] == 40 && e.movesToGo == 12;
          }},
-        {"go movestogo -3", ModeClock, [](const Engine& e, const EngineSettings&) { return e.movesToGo == 0; }},
+        {"go movestogo -3", ModeClock, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.movesToGo == 0; }},
         {"go movetime 1000 depth 6", ModeFixedDepth,
-         [](const Engine& e, const EngineSettings&) { return e.depthLimit == 6 && e.moveTime == 1000000; }},
-        {"go depth 6 movetime 1000", ModeMoveTime, [](const Engine&, const EngineSettings&) { return true; }},
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.depthLimit == 6 && e.moveTime == 1000000; }},
+        {"go depth 6 movetime 1000", ModeMoveTime, [](const Engine&, const EngineSettings&, const UciSessionState&) { return true; }},
         {"go infinite", ModeInfinite,
-         [](const Engine&, const EngineSettings& s) { return s.infiniteSearch == 1 && s.ponderSearch == 0; }},
+         [](const Engine&, const EngineSettings&, const UciSessionState& u) { return u.infiniteSearch == 1 && u.ponderSearch == 0; }},
         {"go ponder movetime 100", ModeMoveTime,
-         [](const Engine&, const EngineSettings& s) { return s.ponderSearch == 1; }},
-        {"go depth", ModeInfinite, [](const Engine&, const EngineSettings&) { return true; }},  // needs a blank
-        {"go", ModeInfinite, [](const Engine&, const EngineSettings& s) { return s.infiniteSearch == 1; }},
-        {"go mate 3", ModeInfinite, [](const Engine& e, const EngineSettings&) { return e.mateLimit == 3; }},
+         [](const Engine&, const EngineSettings&, const UciSessionState& u) { return u.ponderSearch == 1; }},
+        {"go depth", ModeInfinite, [](const Engine&, const EngineSettings&, const UciSessionState&) { return true; }},  // needs a blank
+        {"go", ModeInfinite, [](const Engine&, const EngineSettings&, const UciSessionState& u) { return u.infiniteSearch == 1; }},
+        {"go mate 3", ModeInfinite, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.mateLimit == 3; }},
         {"go mate 2 movetime 500", ModeMoveTime,
-         [](const Engine& e, const EngineSettings&) { return e.mateLimit == 2 && e.moveTime == 500000; }},
-        {"go depth  5", ModeFixedDepth, [](const Engine& e, const EngineSettings&) { return e.depthLimit == 1; }},
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.mateLimit == 2 && e.moveTime == 500000; }},
+        {"go depth  5", ModeFixedDepth, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.depthLimit == 1; }},
         {"go searchmoves e2e4 depth 4", ModeFixedDepth,
-         [](const Engine& e, const EngineSettings&) { return e.depthLimit == 4; }},
-        {"go wtime abc", ModeClock, [](const Engine& e, const EngineSettings&) { return e.clock[White] == 0.0f; }},
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.depthLimit == 4; }},
+        {"go wtime abc", ModeClock, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.clock[White] == 0.0f; }},
     };
     for (const GoCase& c : cases) {
         SetUp();
         ASSERT_EQ(setPositionFromFen(*engine, StalemateFen), 1);
         const std::string out = run({c.line});
         EXPECT_EQ(engine->searchMode, c.mode) << c.line;
-        EXPECT_TRUE(c.holds(*engine, settings)) << c.line;
+        EXPECT_TRUE(c.holds(*engine, settings, uci->session)) << c.line;
         // No legal move: the null move answers the go (held until stop for
         // a search without limits and for a ponder search).
-        if (c.mode == ModeInfinite || settings.ponderSearch)
+        if (c.mode == ModeInfinite || uci->session.ponderSearch)
             EXPECT_EQ(out, "") << c.line;
         else
             EXPECT_EQ(out, "bestmove 0000\n") << c.line;
@@ -298,19 +298,19 @@ TEST_F(UciFixture, GoSetsTheLimits) {
 // increments, a mate limit, a root move list) never stays in force.
 TEST_F(UciFixture, GoForgetsTheEarlierSearch) {
     const GoCase cases[] = {
-        {"go mate 3", ModeInfinite, [](const Engine& e, const EngineSettings&) { return e.mateLimit == 3; }},
+        {"go mate 3", ModeInfinite, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.mateLimit == 3; }},
         {"go wtime 1000 btime 1000", ModeClock,
-         [](const Engine& e, const EngineSettings&) {
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) {
              return e.mateLimit == 0 && e.increment[White] == 0 && e.increment[Black] == 0;
          }},
-        {"go depth 3", ModeFixedDepth, [](const Engine& e, const EngineSettings&) { return e.searchMoveCount == 0; }},
+        {"go depth 3", ModeFixedDepth, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.searchMoveCount == 0; }},
     };
     ASSERT_EQ(setPositionFromFen(*engine, StalemateFen), 1);
     run({"go infinite", "stop", "go wtime 5000 btime 5000 winc 100 binc 100", "go searchmoves e2e4 depth 2"});
     for (const GoCase& c : cases) {
         run({c.line, "stop"});
         EXPECT_EQ(engine->searchMode, c.mode) << c.line;
-        EXPECT_TRUE(c.holds(*engine, settings)) << c.line;
+        EXPECT_TRUE(c.holds(*engine, settings, uci->session)) << c.line;
     }
 }
 

@@ -26,17 +26,17 @@ TEST_F(XboardCommands, ProtoverSendsTheElevenFeaturesInOrder) {
                                  "feature option=\"Clear Hash -button\"\n"
                                  "feature done=1\n";
     EXPECT_EQ(send("protover 2"), expected);
-    EXPECT_EQ(protocol->protocolVersion, 2);
+    EXPECT_EQ(protocol->session.protocolVersion, 2);
 }
 
 TEST_F(XboardCommands, StartOfProtocolSetsUpTheGame) {
     EXPECT_EQ(send("xboard"), "");
-    EXPECT_EQ(settings.movesLeft, 40);
-    EXPECT_EQ(settings.movesPerControl, 40);
+    EXPECT_EQ(protocol->session.movesLeft, 40);
+    EXPECT_EQ(protocol->session.movesPerControl, 40);
     EXPECT_EQ(engine->movesToGo, 40);
-    EXPECT_EQ(protocol->movesReceived, 0);
-    EXPECT_EQ(protocol->clockStarted, 0);
-    EXPECT_EQ(protocol->forceMode, 0);
+    EXPECT_EQ(protocol->session.movesReceived, 0);
+    EXPECT_EQ(protocol->session.clockStarted, 0);
+    EXPECT_EQ(protocol->session.forceMode, 0);
     EXPECT_EQ(fen(), StartFen);
     EXPECT_TRUE(engine->tt.hasStorage());
 }
@@ -74,14 +74,14 @@ TEST_F(XboardCommands, LevelSetsTheTimeControl) {
     };
     for (const Case& c : cases) {
         send("new");
-        protocol->opponentClock = 1234.0f;
+        protocol->session.opponentClock = 1234.0f;
         send(c.line);
-        EXPECT_EQ(settings.movesPerControl, c.moves) << c.line;
-        EXPECT_EQ(settings.movesLeft, c.moves) << c.line;
+        EXPECT_EQ(protocol->session.movesPerControl, c.moves) << c.line;
+        EXPECT_EQ(protocol->session.movesLeft, c.moves) << c.line;
         EXPECT_EQ(engine->movesToGo, c.moves) << c.line;
         // Both players start the control with the base time.
-        EXPECT_EQ(protocol->ownClock, c.clock) << c.line;
-        EXPECT_EQ(protocol->opponentClock, c.clock) << c.line;
+        EXPECT_EQ(protocol->session.ownClock, c.clock) << c.line;
+        EXPECT_EQ(protocol->session.opponentClock, c.clock) << c.line;
         EXPECT_EQ(engine->increment[White], c.increment) << c.line;
         EXPECT_EQ(engine->increment[Black], c.increment) << c.line;
         EXPECT_EQ(engine->searchMode, ModeClock) << c.line;
@@ -94,10 +94,10 @@ TEST_F(XboardCommands, LevelThatDoesNotParseKeepsTheTimeControl) {
         send("level 20 3 1");
         send("sd 4");
         send(line);
-        EXPECT_EQ(settings.movesPerControl, 20) << line;
-        EXPECT_EQ(settings.movesLeft, 20) << line;
+        EXPECT_EQ(protocol->session.movesPerControl, 20) << line;
+        EXPECT_EQ(protocol->session.movesLeft, 20) << line;
         EXPECT_EQ(engine->movesToGo, 20) << line;
-        EXPECT_EQ(protocol->ownClock, 180000.0f) << line;
+        EXPECT_EQ(protocol->session.ownClock, 180000.0f) << line;
         EXPECT_EQ(engine->increment[White], 1000) << line;
         EXPECT_EQ(engine->searchMode, ModeFixedDepth) << line;
     }
@@ -115,14 +115,14 @@ TEST_F(XboardCommands, TimeAndOtimSetTheEngineAndOpponentClocks) {
             send("time 12345");
             send("otim 500");
             engine->searching = 0;
-            EXPECT_EQ(protocol->ownClock, 123450.0f) << move << searching;
-            EXPECT_EQ(protocol->opponentClock, 5000.0f) << move << searching;
+            EXPECT_EQ(protocol->session.ownClock, 123450.0f) << move << searching;
+            EXPECT_EQ(protocol->session.opponentClock, 5000.0f) << move << searching;
         }
     }
     send("time 7");
     send("otim 0");
-    EXPECT_EQ(protocol->ownClock, 70.0f);
-    EXPECT_EQ(protocol->opponentClock, 0.0f);
+    EXPECT_EQ(protocol->session.ownClock, 70.0f);
+    EXPECT_EQ(protocol->session.opponentClock, 0.0f);
 }
 
 TEST_F(XboardCommands, MoveTimeAndDepthAreClamped) {
@@ -156,13 +156,13 @@ TEST_F(XboardCommands, MoveTimeAndDepthAreClamped) {
 
 TEST_F(XboardCommands, ForceRecordsMovesAndGoSearchesForTheSideToMove) {
     EXPECT_EQ(sendAll({"new", "force", "e2e4", "e7e5"}), "");
-    EXPECT_EQ(protocol->forceMode, 1);
+    EXPECT_EQ(protocol->session.forceMode, 1);
     EXPECT_EQ(engine->gameRecordCount, 2);
-    EXPECT_EQ(protocol->movesReceived, 2);
+    EXPECT_EQ(protocol->session.movesReceived, 2);
     send("sd 2");
     const std::string written = send("go");
     EXPECT_EQ(countLines(written, "move "), 1) << written;
-    EXPECT_EQ(protocol->forceMode, 0);
+    EXPECT_EQ(protocol->session.forceMode, 0);
     EXPECT_EQ(engine->gameRecordCount, 3);
     EXPECT_EQ(engine->board.sideToMove, Black);
     // The answer is the move the engine played.
@@ -176,18 +176,18 @@ TEST_F(XboardCommands, FirstGoCountsTheMovesAlreadyPlayed) {
                            "c3b1", "c6b8", "e2e3", "e7e6", "d2d3", "d7d6"};
     for (const char* move : moves)
         EXPECT_EQ(send(move), "") << move;
-    EXPECT_EQ(protocol->movesReceived, 12);
+    EXPECT_EQ(protocol->session.movesReceived, 12);
     send("sd 1");
     EXPECT_EQ(countLines(send("go"), "move "), 1);
     EXPECT_EQ(engine->movesToGo, 34);
-    EXPECT_EQ(settings.movesLeft, 33);  // counted down after the move
-    EXPECT_EQ(protocol->clockStarted, 1);
+    EXPECT_EQ(protocol->session.movesLeft, 33);  // counted down after the move
+    EXPECT_EQ(protocol->session.clockStarted, 1);
 
     // Later go commands of the same game do not count again.
     send("force");
     send("h7h6");
     send("go");
-    EXPECT_EQ(settings.movesLeft, 32);
+    EXPECT_EQ(protocol->session.movesLeft, 32);
 }
 
 TEST_F(XboardCommands, MovesLeftCountsDownAndRestartsAfterTheLastMoveOfAControl) {
@@ -199,16 +199,16 @@ TEST_F(XboardCommands, MovesLeftCountsDownAndRestartsAfterTheLastMoveOfAControl)
     const Case cases[] = {{40, 1, 40}, {40, 5, 4}, {40, 40, 39}, {0, 0, 0}, {0, 7, 7}};
     for (const Case& c : cases) {
         sendAll({"new", "sd 1", "force", "e2e4"});
-        settings.movesPerControl = c.perControl;
-        settings.movesLeft = c.left;
+        protocol->session.movesPerControl = c.perControl;
+        protocol->session.movesLeft = c.left;
         EXPECT_EQ(countLines(send("go"), "move "), 1);
-        EXPECT_EQ(settings.movesLeft, c.after) << c.perControl << " " << c.left;
+        EXPECT_EQ(protocol->session.movesLeft, c.after) << c.perControl << " " << c.left;
     }
 }
 
 TEST_F(XboardCommands, OpponentMoveIsAnsweredWithTheMovesLeftAsMovesToGo) {
     sendAll({"new", "sd 1"});
-    settings.movesLeft = 17;
+    protocol->session.movesLeft = 17;
     const std::string written = send("e2e4");
     EXPECT_EQ(countLines(written, "move "), 1) << written;
     EXPECT_EQ(engine->movesToGo, 17);
@@ -223,7 +223,7 @@ TEST_F(XboardCommands, IllegalAndUnknownMoveLines) {
     EXPECT_EQ(send("e2"), "");    // too short
     EXPECT_EQ(send("i2i4"), "");  // not a square
     EXPECT_EQ(engine->gameRecordCount, 0);
-    EXPECT_EQ(protocol->movesReceived, 3);
+    EXPECT_EQ(protocol->session.movesReceived, 3);
 }
 
 TEST_F(XboardCommands, NoAnswerWhenTheMoveMatesOrStalematesTheEngine) {
@@ -265,29 +265,29 @@ TEST_F(XboardCommands, UndoTakesBackOneMoveAndDoesNothingAtTheStart) {
 TEST_F(XboardCommands, NewResetsTheGame) {
     sendAll({"hard", "sd 2", "force", "e2e4", "go", "level 10 1 0"});
     EXPECT_EQ(engine->gameRecordCount, 2);
-    EXPECT_NE(settings.expectedMove, 0u);
+    EXPECT_NE(protocol->session.expectedMove, 0u);
     EXPECT_EQ(sendAll({"new"}), "");
     EXPECT_EQ(fen(), StartFen);
-    EXPECT_EQ(settings.movesLeft, 40);
-    EXPECT_EQ(settings.movesPerControl, 40);
+    EXPECT_EQ(protocol->session.movesLeft, 40);
+    EXPECT_EQ(protocol->session.movesPerControl, 40);
     EXPECT_EQ(engine->movesToGo, 40);
-    EXPECT_EQ(protocol->movesReceived, 0);
-    EXPECT_EQ(protocol->clockStarted, 0);
-    EXPECT_EQ(protocol->forceMode, 0);
-    EXPECT_EQ(settings.ponderOption, 0);
+    EXPECT_EQ(protocol->session.movesReceived, 0);
+    EXPECT_EQ(protocol->session.clockStarted, 0);
+    EXPECT_EQ(protocol->session.forceMode, 0);
+    EXPECT_EQ(protocol->session.ponderOption, 0);
     EXPECT_EQ(engine->ponderEnabled, 0);
-    EXPECT_EQ(settings.expectedMove, 0u);
-    EXPECT_EQ(settings.infiniteSearch, 0);
+    EXPECT_EQ(protocol->session.expectedMove, 0u);
+    EXPECT_EQ(protocol->session.infiniteSearch, 0);
 }
 
 TEST_F(XboardCommands, EasyAndHardSwitchPondering) {
     send("hard");
     EXPECT_EQ(engine->ponderEnabled, 1);
-    EXPECT_EQ(settings.ponderOption, 1);
-    settings.expectedMove = 5;
+    EXPECT_EQ(protocol->session.ponderOption, 1);
+    protocol->session.expectedMove = 5;
     send("easy");
-    EXPECT_EQ(settings.ponderOption, 0);
-    EXPECT_EQ(settings.expectedMove, 0u);
+    EXPECT_EQ(protocol->session.ponderOption, 0);
+    EXPECT_EQ(protocol->session.expectedMove, 0u);
     EXPECT_EQ(engine->ponderEnabled, 1);  // stays
 }
 
@@ -364,7 +364,7 @@ TEST_F(XboardCommands, QuitEndsTheProgramAndSwitchesPonderingOff) {
     int result = -1;
     EXPECT_EQ(send("quit", &result), "");
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(settings.ponderOption, 0);
+    EXPECT_EQ(protocol->session.ponderOption, 0);
     EXPECT_EQ(engine->ponderEnabled, 0);
 }
 
@@ -421,10 +421,10 @@ TEST_F(XboardCommands, BestMoveWithHintQueuesAPonderSearchOnThePredictedReply) {
     engine->lastMove = engine->gameRecord[0].move;
     engine->ponderMove = legalMove("e7e5");
     testing::internal::CaptureStdout();
-    protocol->output.reportBestMove(StopNormal);
+    protocol->finishSearch(StopNormal);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "move e2e4\nHint: e7e5\n");
-    EXPECT_EQ(settings.expectedMove, engine->ponderMove);
-    EXPECT_EQ(settings.ponderSearch, 1);
+    EXPECT_EQ(protocol->session.expectedMove, engine->ponderMove);
+    EXPECT_EQ(protocol->session.ponderSearch, 1);
     EXPECT_EQ(protocol->pendingSearch, XboardPonderSearch);
     EXPECT_EQ(engine->gameRecordCount, 2);  // the guess is on the board
 }
@@ -437,10 +437,10 @@ TEST_F(XboardCommands, BestMoveWithoutALegalPredictionSendsNoHint) {
     for (Move stale : {Move{0}, buildMove(E2, E4, Pawn), buildMove(G1, F3, Knight)}) {
         engine->ponderMove = stale;
         testing::internal::CaptureStdout();
-        protocol->output.reportBestMove(StopNormal);
+        protocol->finishSearch(StopNormal);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "move e2e4\n");
-        EXPECT_EQ(settings.expectedMove, 0u);
-        EXPECT_EQ(settings.ponderSearch, 0);
+        EXPECT_EQ(protocol->session.expectedMove, 0u);
+        EXPECT_EQ(protocol->session.ponderSearch, 0);
         EXPECT_EQ(protocol->pendingSearch, XboardNoSearch);
         EXPECT_EQ(engine->gameRecordCount, 1);
     }
@@ -452,58 +452,58 @@ TEST_F(XboardCommands, BestMoveWithoutPonderingSendsOnlyTheMove) {
     engine->lastMove = engine->gameRecord[0].move;
     engine->ponderMove = legalMove("e7e5");
     testing::internal::CaptureStdout();
-    protocol->output.reportBestMove(StopNormal);
+    protocol->finishSearch(StopNormal);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "move e2e4\n");
-    EXPECT_EQ(settings.expectedMove, 0u);
+    EXPECT_EQ(protocol->session.expectedMove, 0u);
 }
 
 TEST_F(XboardCommands, AbortedSearchesSendNothing) {
     // A new game requested during the search is carried out here.
     sendAll({"force", "e2e4"});
-    settings.newGamePending = 1;
-    settings.movesLeft = 3;
+    protocol->session.newGamePending = 1;
+    protocol->session.movesLeft = 3;
     testing::internal::CaptureStdout();
-    protocol->output.reportBestMove(StopAborted);
+    protocol->finishSearch(StopAborted);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(settings.newGamePending, 0);
+    EXPECT_EQ(protocol->session.newGamePending, 0);
     EXPECT_EQ(engine->gameRecordCount, 0);
-    EXPECT_EQ(settings.movesLeft, 40);
+    EXPECT_EQ(protocol->session.movesLeft, 40);
 
     // The end of an analysis.
-    settings.infiniteSearch = 1;
+    protocol->session.infiniteSearch = 1;
     testing::internal::CaptureStdout();
-    protocol->output.reportBestMove(StopAborted);
+    protocol->finishSearch(StopAborted);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(settings.infiniteSearch, 0);
+    EXPECT_EQ(protocol->session.infiniteSearch, 0);
 
     // A game search aborted (result, quit): nothing was played, nothing is said.
     engine->lastMove = legalMove("e2e4");
     testing::internal::CaptureStdout();
-    protocol->output.reportBestMove(StopAborted);
+    protocol->finishSearch(StopAborted);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(XboardCommands, StoppedPonderSearchPlaysTheKeptReplyOrWaits) {
     send("hard");
     sendAll({"force", "e2e4"});
-    protocol->forceMode = 0;
-    settings.ponderSearch = 1;
+    protocol->session.forceMode = 0;
+    protocol->session.ponderSearch = 1;
     // Stopped without a kept reply (by a command, or ended by itself): wait.
     testing::internal::CaptureStdout();
-    protocol->output.reportBestMove(StopPondering);
+    protocol->finishSearch(StopPondering);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(engine->gameRecordCount, 1);
     EXPECT_EQ(protocol->pendingSearch, XboardNoSearch);
-    EXPECT_EQ(settings.ponderSearch, 1);
+    EXPECT_EQ(protocol->session.ponderSearch, 1);
 
     // Stopped by the opponent's other reply: it is played and answered.
-    std::strcpy(protocol->opponentMoveText, "c7c5");
-    protocol->opponentMoveKept = 1;
-    protocol->output.reportBestMove(StopPondering);
+    std::strcpy(protocol->session.opponentMoveText, "c7c5");
+    protocol->session.opponentMoveKept = 1;
+    protocol->finishSearch(StopPondering);
     EXPECT_EQ(engine->gameRecordCount, 2);
-    EXPECT_EQ(settings.ponderSearch, 0);
+    EXPECT_EQ(protocol->session.ponderSearch, 0);
     EXPECT_EQ(protocol->pendingSearch, XboardNormalSearch);
-    EXPECT_EQ(protocol->opponentMoveKept, 0);
+    EXPECT_EQ(protocol->session.opponentMoveKept, 0);
 }
 
 // The ponder searches of these tests run to depth 2 (sd 2) and so end by
@@ -511,15 +511,15 @@ TEST_F(XboardCommands, StoppedPonderSearchPlaysTheKeptReplyOrWaits) {
 TEST_F(XboardCommands, OpponentMoveAfterAFinishedPonderSearch) {
     for (const char* reply : {"e7e5", "c7c5"}) {
         sendAll({"new", "hard", "sd 2", "force", "e2e4"});
-        protocol->forceMode = 0;
-        settings.ponderSearch = 1;
-        settings.expectedMove = legalMove("e7e5");
-        settings.movesLeft = 9;
+        protocol->session.forceMode = 0;
+        protocol->session.ponderSearch = 1;
+        protocol->session.expectedMove = legalMove("e7e5");
+        protocol->session.movesLeft = 9;
         engine->movesToGo = 40;
         const std::string written = send(reply);
         // Each search, the ponder search after the answer too, budgets for
         // the moves left in the control.
-        EXPECT_EQ(settings.movesLeft, 8) << reply;
+        EXPECT_EQ(protocol->session.movesLeft, 8) << reply;
         EXPECT_EQ(engine->movesToGo, 8) << reply;
         EXPECT_EQ(countLines(written, "move "), 1) << reply << written;
         EXPECT_EQ(countLines(written, "Hint: "), 1) << reply << written;
@@ -527,36 +527,36 @@ TEST_F(XboardCommands, OpponentMoveAfterAFinishedPonderSearch) {
         ASSERT_EQ(engine->gameRecordCount, 3) << reply;
         char text[MoveTextSize];
         EXPECT_STREQ(moveToText(engine->gameRecord[1].move, 0, text), reply);
-        EXPECT_EQ(settings.ponderSearch, 1) << reply;
-        EXPECT_NE(settings.expectedMove, 0u) << reply;
+        EXPECT_EQ(protocol->session.ponderSearch, 1) << reply;
+        EXPECT_NE(protocol->session.expectedMove, 0u) << reply;
     }
 }
 
 TEST_F(XboardCommands, PredictionCountsOnlyWithTheSamePromotion) {
     const std::string setup = "setboard 8/4P3/8/8/8/8/k7/7K w - - 0 1";
     sendAll({"new", "hard", "sd 1", setup});
-    settings.ponderSearch = 1;
-    settings.expectedMove = legalMove("e7e8q");
-    ASSERT_NE(settings.expectedMove, 0u);
+    protocol->session.ponderSearch = 1;
+    protocol->session.expectedMove = legalMove("e7e8q");
+    ASSERT_NE(protocol->session.expectedMove, 0u);
     send("e7e8n");
     ASSERT_GE(engine->gameRecordCount, 1);
     EXPECT_EQ(movePromotion(engine->gameRecord[0].move), Knight);
 
     sendAll({"new", "hard", "sd 1", setup});
-    settings.ponderSearch = 1;
-    settings.expectedMove = legalMove("e7e8q");
+    protocol->session.ponderSearch = 1;
+    protocol->session.expectedMove = legalMove("e7e8q");
     EXPECT_EQ(send("e7e8"), "Illegal move: e7e8\n");
     EXPECT_EQ(engine->gameRecordCount, 0);
 }
 
 TEST_F(XboardCommands, LongMoveLineKeptWithoutOverflow) {
     sendAll({"new", "hard", "sd 1", "force", "e2e4"});
-    protocol->forceMode = 0;
-    settings.ponderSearch = 1;
-    settings.expectedMove = legalMove("e7e5");
+    protocol->session.forceMode = 0;
+    protocol->session.ponderSearch = 1;
+    protocol->session.expectedMove = legalMove("e7e5");
     const std::string longLine = "c7c5" + std::string(300, 'x');
     EXPECT_EQ(countLines(send(longLine), "move "), 1);
-    EXPECT_STREQ(protocol->opponentMoveText, "c7c5xxx");
+    EXPECT_STREQ(protocol->session.opponentMoveText, "c7c5xxx");
     char text[MoveTextSize];
     EXPECT_STREQ(moveToText(engine->gameRecord[1].move, 0, text), "c7c5");
 }
@@ -565,13 +565,13 @@ TEST_F(XboardCommands, ExitRestoresTheSearchModeOfThePlay) {
     sendAll({"new", "st 1", "force"});
     // An analysis search ends only by a command from the input, which this
     // fixture never delivers, so only the state is set up here.
-    protocol->analyzeMode = 1;
-    protocol->modeBeforeAnalysis = ModeMoveTime;
+    protocol->session.analyzeMode = 1;
+    protocol->session.modeBeforeAnalysis = ModeMoveTime;
     engine->searchMode = ModeInfinite;
     send("exit");
-    EXPECT_EQ(protocol->analyzeMode, 0);
+    EXPECT_EQ(protocol->session.analyzeMode, 0);
     EXPECT_EQ(engine->searchMode, ModeMoveTime);
-    EXPECT_EQ(settings.infiniteSearch, 0);
+    EXPECT_EQ(protocol->session.infiniteSearch, 0);
 }
 
 TEST(XboardHelpers, MoveLinesAreFourSquareCharactersOrCastling) {

@@ -198,11 +198,11 @@ TEST_F(XboardGui, RemoveTakesBackTwoPlies) {
 // taken back: the user's next move is answered as a new move.
 TEST_F(XboardGui, RemoveForgetsThePrediction) {
     sendAll({"new", "hard", "sd 2", "e2e4"});  // answered; the ponder search ends by itself
-    ASSERT_NE(settings.expectedMove, 0u);
+    ASSERT_NE(protocol->session.expectedMove, 0u);
     send("remove");
     EXPECT_EQ(engine->gameRecordCount, 0);
-    EXPECT_EQ(settings.expectedMove, 0u);
-    EXPECT_EQ(settings.ponderSearch, 0);
+    EXPECT_EQ(protocol->session.expectedMove, 0u);
+    EXPECT_EQ(protocol->session.ponderSearch, 0);
     const std::string written = send("d2d4");
     EXPECT_EQ(countLines(written, "move "), 1) << written;
     char text[MoveTextSize];
