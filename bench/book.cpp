@@ -102,7 +102,7 @@ std::size_t writeCollection(const char* fileName, const std::vector<std::vector<
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* sourceGames = argc > 1 ? argv[1] : "tests/data/games.pgn";
+    const char* sourceGames = argc > 1 ? argv[1] : "book/games.pgn";
     const int games = argc > 2 ? std::atoi(argv[2]) : 100000;
     const int depth = argc > 3 ? std::atoi(argv[3]) : 20;
     const int count = argc > 4 ? std::atoi(argv[4]) : 1;

@@ -96,6 +96,30 @@ void unmakeMove(Board& board, Move move, const UndoInfo& undo) {
     assert(board.isConsistent());
 }
 
+void makeNullMove(Board& board, UndoInfo& undo) {
+    using namespace makemove_detail;
+    saveUndo(board, NullMove, undo);
+    board.halfMoveClock = 0;
+    if (board.epFile) {
+        board.key ^= ZobristEnPassant[board.epFile - 1];
+        board.epFile = 0;
+    }
+    board.key ^= ZobristBlackToMove;
+    const int us = board.sideToMove;
+    board.sideToMove = board.opponent;
+    board.opponent = us;
+    assert(board.isConsistent());
+}
+
+void unmakeNullMove(Board& board, const UndoInfo& undo) {
+    using namespace makemove_detail;
+    const int us = board.opponent;
+    board.opponent = board.sideToMove;
+    board.sideToMove = us;
+    restoreUndo(board, undo);
+    assert(board.isConsistent());
+}
+
 int isPseudoLegal(const Board& board, Move move) {
     const int side = board.sideToMove;
     const int opp = board.opponent;

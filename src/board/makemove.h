@@ -10,6 +10,15 @@ void makeMove(Board& board, Move move, UndoInfo& undo);
 // Takes back the move made with makeMove, given the same move and record.
 void unmakeMove(Board& board, Move move, const UndoInfo& undo);
 
+// Passes the turn: the other side moves next, any en-passant term goes and
+// the half-move clock restarts at 0 (no repetition reaches back across a
+// pass). Pieces, castling rights and the pawn key are untouched; undo gets
+// what unmakeNullMove needs.
+void makeNullMove(Board& board, UndoInfo& undo);
+
+// Takes back makeNullMove, given the same record.
+void unmakeNullMove(Board& board, const UndoInfo& undo);
+
 // 1 when the move word (from the hash table, killers or protocol text) is a
 // possible move of the position apart from the own king's safety, else 0.
 int isPseudoLegal(const Board& board, Move move);

@@ -19,9 +19,9 @@ constexpr int RazorMargin[8] = {0, 200, 400, 600, 975, 975, 975, 975};
 constexpr int ShallowDepth = 15;
 
 // Moves skipped by strength limitation: the threshold grows as the target
-// Elo falls (0 at 2600, 10000 at 1000).
+// Elo falls (0 at the top of the range, 10000 at its bottom).
 int strengthThreshold() {
-    volatile float share = 1.0f - static_cast<float>(strengthElo - 1000) * 0.000625f;
+    volatile float share = 1.0f - static_cast<float>(strengthElo - StrengthMinElo) * 0.000625f;
     volatile float scaled = 100.0f * share;
     return static_cast<int>(scaled) * 100;
 }
@@ -104,26 +104,14 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
     //    would too. Not without pieces, where zugzwang is common.
     if (useNullMove && nullAllowed && !pvNode && !inCheck && hasPieces && depth >= 2 * OnePly) {
         pushKey(nodeKey);
-        const uint8_t savedClock = board.halfMoveClock;
-        const uint8_t savedEpFile = board.epFile;
-        board.halfMoveClock = 0;
-        if (board.epFile) {
-            board.key ^= ZobristEnPassant[board.epFile - 1];
-            board.epFile = 0;
-        }
-        board.key ^= ZobristBlackToMove;
-        board.sideToMove = board.opponent;
-        board.opponent = us;
+        UndoInfo nullUndo;
+        makeNullMove(board, nullUndo);
 
         const int reduced = depth - 4 * OnePly - OnePly * (depth >> 5);
         const int value = reduced <= 3 ? -quiesceChild(-beta, 1 - beta, 0, ply + 1, 0, 0)
                                        : -alphaBetaChild(-beta, 1 - beta, reduced, ply + 1, 0, 0, 0);
 
-        board.key = nodeKey;
-        board.opponent = board.sideToMove;
-        board.sideToMove = us;
-        board.epFile = savedEpFile;
-        board.halfMoveClock = savedClock;
+        unmakeNullMove(board, nullUndo);
         popKey();
 
         if (stopReason != StopNone) return 0;

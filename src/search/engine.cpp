@@ -104,7 +104,7 @@ int Engine::reserveGameRecord() {
 }
 
 int Engine::playGameMove(Move move) {
-    if (!reserveGameRecord()) return 0;
+    if (move == NullMove || !reserveGameRecord()) return 0;
     const uint64_t previousKey = board.key;
     makeMove(board, move, gameRecord[gameRecordCount]);
     if (leftKingAttacked(board)) {

@@ -299,9 +299,9 @@ public:
     int reserveGameRecord();
 
     // Plays a move on the board as a game move: pushes the key, makes it,
-    // stores its UndoInfo. Refuses (returns 0, nothing changed) when the
-    // move leaves the own king attacked or the record cannot grow.
-    // The move must be pseudo-legal.
+    // stores its UndoInfo. Refuses (returns 0, nothing changed) the null
+    // move, a move that leaves the own king attacked, or any move when the
+    // record cannot grow. Any other move must be pseudo-legal.
     int playGameMove(Move move);
 
     // Takes back the last game move; lastMove becomes the move before it

@@ -274,3 +274,42 @@ TEST_F(BoardTest, HalfMoveClockStopsAtItsLargestValue) {
         EXPECT_TRUE(board == before) << c.move;
     }
 }
+
+// Passing the turn gives exactly the position the FEN with the other side to
+// move describes: its keys, no en-passant term and the clock at 0, with the
+// pieces and rights unchanged. Unmake restores every field.
+TEST_F(BoardTest, NullMoveSwapsTheSideAndUnmakeRestoresEverything) {
+    const struct {
+        const char* fen;
+        const char* passed;
+    } cases[] = {
+        {StartFen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"},
+        // A capturable en-passant pawn: the term leaves the key.
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+         "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3"},
+        {"rnbqkbnr/pppp1ppp/8/8/3Pp3/5N2/PPP1PPPP/RNBQKB1R b KQkq d3 0 2",
+         "rnbqkbnr/pppp1ppp/8/8/3Pp3/5N2/PPP1PPPP/RNBQKB1R w KQkq - 0 2"},
+        // Black to move with a running clock: white moves next, the clock restarts.
+        {"r3k2r/p7/8/8/8/8/7P/R3K2R b Kq - 37 60", "r3k2r/p7/8/8/8/8/7P/R3K2R w Kq - 0 60"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        Board board = fromFen(c.fen);
+        const Board before = board;
+        const Board expected = fromFen(c.passed);
+        UndoInfo undo;
+        makeNullMove(board, undo);
+        EXPECT_TRUE(board.isConsistent());
+        EXPECT_EQ(board.key, expected.key);
+        EXPECT_EQ(board.pawnKey, expected.pawnKey);
+        EXPECT_EQ(board.epFile, 0);
+        EXPECT_EQ(board.halfMoveClock, 0);
+        EXPECT_TRUE(board == expected);
+        unmakeNullMove(board, undo);
+        EXPECT_TRUE(board.isConsistent());
+        EXPECT_EQ(board.key, before.key);
+        EXPECT_EQ(board.epFile, before.epFile);
+        EXPECT_EQ(board.halfMoveClock, before.halfMoveClock);
+        EXPECT_TRUE(board == before);
+    }
+}

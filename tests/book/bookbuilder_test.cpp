@@ -46,6 +46,14 @@ struct BuildCase {
     std::vector<ExpectedMove> moves;  // moves that must be stored, in file order per position
 };
 
+// The committed game collection the default book is built from.
+std::string sharedGames() {
+    std::ifstream in(std::string(VEXLOR_TEST_DATA) + "/../../book/games.pgn", std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
 std::string twoGames(const char* firstResult, const char* secondResult) {
     return std::string("[Result \"") + firstResult + "\"]\n1. e4 e5 2. Nf3 " + firstResult + "\n\n[Result \"" +
            secondResult + "\"]\n1. e4 e5 2. Nf3 " + secondResult + "\n";
@@ -186,10 +194,7 @@ TEST(BookBuilding, Failures) {
 }
 
 TEST(BookBuilding, AgreesWithTheReferenceOnTheSharedGames) {
-    std::ifstream in(std::string(VEXLOR_TEST_DATA) + "/games.pgn", std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    std::string text = all.str();
+    const std::string text = sharedGames();
     ASSERT_FALSE(text.empty());
     // The reference is quadratic: use the first games only.
     auto firstGames = [&text](int games) {
@@ -309,13 +314,6 @@ TEST(BookBuildingMode, CommandLineBuildsTheBookAndReportsFailure) {
     std::remove(book.c_str());
 }
 
-std::string sharedGames() {
-    std::ifstream in(std::string(VEXLOR_TEST_DATA) + "/games.pgn", std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 std::set<std::string> filesIn(const std::string& directory) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(directory))
@@ -347,7 +345,9 @@ ProcessResult runWithFileSizeLimit(const std::vector<std::string>& arguments, co
 TEST(BookBuildingMode, AFailedBuildSaysSoAndLeavesTheOldBook) {
     TempWorkDir dir;
     ASSERT_TRUE(dir.ok());
-    dir.writeFile("games.pgn", sharedGames());
+    const std::string games = sharedGames();
+    ASSERT_FALSE(games.empty());
+    dir.writeFile("games.pgn", games);
     const std::string oldBook = "BOOK old book, must survive";
     dir.writeFile("old.bin", oldBook);
     std::filesystem::create_directory(dir.path() + "/pgndir");
@@ -386,7 +386,7 @@ TEST(BookBuildingMode, AFailedBuildSaysSoAndLeavesTheOldBook) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.errors, "");
     const std::string written = dir.readFile("old.bin");
-    EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), buildFromPgn(sharedGames(), 20, 1).bytes);
+    EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), buildFromPgn(games, 20, 1).bytes);
     EXPECT_EQ(filesIn(dir.path()), before);
 }
 

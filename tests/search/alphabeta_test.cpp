@@ -55,8 +55,12 @@ TEST(AlphaBetaTest, FiftyMoveRuleDrawsUnlessMated) {
 
 TEST(AlphaBetaTest, RepetitionWithinTheClockIsDraw) {
     auto engine = makeEngine(1);
-    setFen(*engine, "6k1/8/8/8/8/8/1Q6/6K1 w - - 0 1");
-    for (const char* text : {"g1h1", "g8h8", "h1g1", "h8g8"}) ASSERT_EQ(engine->playGameMove(findMove(*engine, text)), 1);
+    setFen(*engine, "6k1/8/8/8/8/8/2Q5/6K1 w - - 0 1");
+    for (const char* text : {"g1h1", "g8h8", "h1g1", "h8g8"}) {
+        const Move move = findMove(*engine, text);
+        ASSERT_NE(move, 0u) << text;
+        ASSERT_EQ(engine->playGameMove(move), 1) << text;
+    }
     ASSERT_EQ(engine->board.halfMoveClock, 4);
     EXPECT_TRUE(engine->isRepetition());
     EXPECT_EQ(searchNode(*engine, 8, 1), 0);

@@ -365,10 +365,13 @@ TEST(GameRecordTest, IllegalGameMoveIsRefusedWithoutChange) {
     // Ke1-d2 stays on the checking rook's rank.
     const Board before = engine->board;
     const Move kd2 = buildMove(E1, D2, King);
-    EXPECT_EQ(engine->playGameMove(kd2), 0);
-    EXPECT_EQ(engine->gameRecordCount, 0);
-    EXPECT_EQ(engine->keyHistoryCount, 0);
-    EXPECT_EQ(std::memcmp(&before, &engine->board, sizeof(Board)), 0);
+    // The null move (what a failed move lookup gives) is no move at all.
+    for (Move refused : {kd2, NullMove}) {
+        EXPECT_EQ(engine->playGameMove(refused), 0);
+        EXPECT_EQ(engine->gameRecordCount, 0);
+        EXPECT_EQ(engine->keyHistoryCount, 0);
+        EXPECT_EQ(std::memcmp(&before, &engine->board, sizeof(Board)), 0);
+    }
 }
 
 }  // namespace
