@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "bench_positions.h"
+#include "main/benchpositions.h"
 #include "board/fen.h"
 #include "search/engine.h"
 

@@ -11,6 +11,7 @@
 #include "base/identity.h"
 #include "board/fen.h"
 #include "log/logger.h"
+#include "main/bench.h"
 #include "main/settings.h"
 #include "modes/buildbook.h"
 #include "modes/evalsuite.h"
@@ -192,6 +193,11 @@ int dispatchCommandLine(EngineSettings& settings, int argc, char** argv) {
         if (!buildBook(engine, argv[2], argv[3], depth, count))
             return 0;
         return 1;
+    }
+    if (std::strcmp(mode, "bench") == 0 || std::strcmp(mode, "-bench") == 0) {
+        if (argumentCount != 1)
+            return RunCommandLoop;
+        return runBenchMode() ? 1 : 0;
     }
     logger.logWrite(LogWarning, "Unknown command line parameter '%s'", mode);
     return RunCommandLoop;
