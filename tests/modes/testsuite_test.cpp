@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "board/movegen.h"
-#include "search_fixture.h"
+#include "search/search_fixture.h"
 #include "support/tempdir.h"
 
 namespace {
