@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Engine& engine = fuzz::sharedEngine();
     const char* name = fuzz::writeScratchFile(".bin", data, size);
     OpeningBook book;
-    book.load(engine, name);
+    book.load(name);
     for (std::size_t i = 0; i < book.size(); ++i) {
         const BookEntry& entry = book.entry(i);
         if (entry.moveCount < 0 || entry.moveCount > BookMaxMoves)
