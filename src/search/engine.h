@@ -336,6 +336,11 @@ public:
 private:
     // Root search helpers (think.cpp).
     void restrictRootMoves();
+    int playBookMove();
+    void prepareIterations();
+    int searchLine(int iteration, int line, int inCheck, double& elapsed);
+    void checkIterationStops(int iteration, int lastScore, double elapsed);
+    Move bestLineToFront();
     void orderRootMoves();
     int searchRootWindow(int iteration, int low, int high, int inCheck);
     void sortPvLines();

@@ -164,54 +164,34 @@ void Engine::reportExact(int score, int line, double elapsed) {
     if (line == pvLineCount - 1 || reportingCurrentMove) reportLines(BoundExact, elapsed);
 }
 
-int Engine::think(int ponder) {
-    // Start 1. The clock runs from here, book probe included. Every search
-    // counts its own nodes: a node limit must not see the previous search's.
-    // A ponder search is one whatever the Ponder option says: the front end
-    // asked for it and waits for ponderhit or stop.
-    startClock();
-    pondering = ponder ? 1 : 0;
-    searching = 1;
+// Start 3. Book: a book move that is legal here is played without search.
+// It is reported as a normal end of search whatever the previous search left
+// in stopReason, and without a stale ponder move. Returns 1 when it played.
+int Engine::playBookMove() {
+    if (!useBook || gameRecordCount >= bookDepth) return 0;
+    const Move bookMove = probeBook();
     nodes = 0;
-    resultMove = 0;
-    mateFound = 0;
-
-    // Start 2. Legal root moves, restricted to the requested ones when there
-    // are any; nothing to do without one.
-    const int inCheck = isInCheck(board);
-    MoveList& root = pickers[MaxPly].moves;
-    rootMoveCount = generateLegalMoves(board, root.moves, inCheck);
-    restrictRootMoves();
-    root.count = rootMoveCount;
-    if (rootMoveCount == 0) {
-        searching = 0;
-        return 1;
-    }
-
-    // Start 3. Book: a book move that is legal here is played without search.
-    //          It is reported as a normal end of search whatever the previous
-    //          search left in stopReason, and without a stale ponder move.
-    if (useBook && gameRecordCount < bookDepth) {
-        const Move bookMove = probeBook();
-        nodes = 0;
-        for (int k = 0; k < rootMoveCount && bookMove; ++k) {
-            if (root.moves[k].move == bookMove) {
-                completedDepth = 1;
-                stopReason = StopNormal;
-                ponderMove = 0;
-                finish(bookMove);
-                return 1;
-            }
+    const MoveList& root = pickers[MaxPly].moves;
+    for (int k = 0; k < rootMoveCount && bookMove; ++k) {
+        if (root.moves[k].move == bookMove) {
+            completedDepth = 1;
+            stopReason = StopNormal;
+            ponderMove = 0;
+            finish(bookMove);
+            return 1;
         }
     }
+    return 0;
+}
 
-    // Start 4. Fresh ordering tables and limits for this search.
+// Start 4 to 7: fresh ordering tables, limits and lines for this search.
+void Engine::prepareIterations() {
+    // Start 4.
     std::memset(history, 0, sizeof(history));
     std::memset(killers, 0, sizeof(killers));
     pollCounter = 0;
     stopReason = StopNone;
     computeTimeBudget();
-    const int limit = iterationLimit();
 
     // Start 5.
     ponderMove = 0;
@@ -237,6 +217,135 @@ int Engine::think(int ponder) {
 
     // Start 7. Root ordering by quiescence values.
     orderRootMoves();
+}
+
+// Iteration 2 for one principal variation: an aspiration window around the
+// previous score once the scores have settled (most iterations confirm it
+// cheaply), searched until the score falls inside it or the search stops.
+// Returns the line's last exact score (its previous score when none came);
+// `elapsed` is the time of the last look at the clock.
+int Engine::searchLine(int iteration, int line, int inCheck, double& elapsed) {
+    PvLine& pvLine = pvLines[line];
+    // 2.1
+    int lastScore = pvLine.previousScore;
+    AspirationWindow window = AspirationWindow::around(iteration, lastScore);
+
+    // 2.2 Search the window until the score falls inside it.
+    for (;;) {
+        const int score = searchRootWindow(iteration, window.low, window.high, inCheck);
+
+        // 2.2.4
+        elapsed = elapsedMicroseconds();
+        if (stopReason != StopNone) {
+            // Stopped: a move that completed and raised alpha is still the
+            // best this iteration found.
+            if (pvLength[0] > 0) {
+                pvLine.length = pvLength[0];
+                std::memcpy(pvLine.line, pv[0], sizeof(Move) * pvLength[0]);
+                pvLine.depth = iteration;
+                pvLine.score = score;
+                lastScore = score;
+                reportExact(score, line, elapsed);
+            }
+            return lastScore;
+        }
+
+        // 2.2.5 Long searches also tell which root move is searched.
+        if (elapsed > CurrentMoveReportMicros) reportingCurrentMove = 1;
+
+        // 2.2.6 Compare with the window; a fail widens the failing side,
+        //       doubling the step each time.
+        pvLine.score = score;
+        const int bound = window.update(score);
+        if (bound == BoundExact) lastScore = score;
+
+        // 2.2.7 Keep the line found.
+        if (pvLength[0] > 0) {
+            pvLine.length = pvLength[0];
+            std::memcpy(pvLine.line, pv[0], sizeof(Move) * pvLength[0]);
+            pvLine.depth = iteration;
+        }
+
+        // 2.2.8 After a fail: report it on long searches and in the test
+        //       suite, then search the wider window.
+        if (bound != BoundExact) {
+            if (reportingCurrentMove || testSuiteRunning) {
+                if (pvLineCount == 1)
+                    output->reportPv(pvLines[0].depth, score, pvLines[0].line, pvLines[0].length, nodes, elapsed,
+                                     static_cast<unsigned>(selDepth), bound);
+                else
+                    reportLines(bound, elapsed);
+            }
+            if (stopReason != StopNone) return lastScore;
+            continue;
+        }
+
+        // 2.2.9 An exact result is reported.
+        if (pvLength[0] > 0) reportExact(score, line, elapsed);
+        return lastScore;
+    }
+}
+
+// Iteration 3. Clock mode stops early: a forced move, a mate found, or too
+// little time left to finish another iteration. A "go mate" search ends once
+// the mate it asked for is proven.
+void Engine::checkIterationStops(int iteration, int lastScore, double elapsed) {
+    if (searchMode == ModeClock && !pondering && stopReason == StopNone) {
+        if (rootReply == 1) stopReason = StopNormal;
+        if (iteration >= 6 && isMateScore(lastScore)) stopReason = StopNormal;
+        if (iteration >= 2 && elapsed > ClockIterationShare * static_cast<double>(timeBudget))
+            stopReason = StopNormal;
+    }
+    if (mateLimit > 0 && !pondering && stopReason == StopNone && pvLines[0].depth == iteration &&
+        pvLines[0].score >= MateBound && (MateScore - pvLines[0].score + 1) / 2 <= mateLimit) {
+        stopReason = StopNormal;
+        mateFound = 1;
+    }
+}
+
+// Iteration 4. The best line's move (returned) goes to the front of the root
+// list, so the next iteration searches it first; its reply is the ponder move.
+Move Engine::bestLineToFront() {
+    const Move bestMove = pvLines[0].line[0];
+    ponderMove = pvLines[0].length > 1 ? pvLines[0].line[1] : 0;
+    MoveList& root = pickers[MaxPly].moves;
+    int position = 0;
+    while (position < rootMoveCount && root.moves[position].move != bestMove) ++position;
+    if (position > 0 && position < rootMoveCount) {
+        const MoveEntry front = root.moves[position];
+        std::memmove(root.moves + 1, root.moves, sizeof(MoveEntry) * position);
+        root.moves[0] = front;
+    }
+    return bestMove;
+}
+
+int Engine::think(int ponder) {
+    // Start 1. The clock runs from here, book probe included. Every search
+    // counts its own nodes: a node limit must not see the previous search's.
+    // A ponder search is one whatever the Ponder option says: the front end
+    // asked for it and waits for ponderhit or stop.
+    startClock();
+    pondering = ponder ? 1 : 0;
+    searching = 1;
+    nodes = 0;
+    resultMove = 0;
+    mateFound = 0;
+
+    // Start 2. Legal root moves, restricted to the requested ones when there
+    // are any; nothing to do without one.
+    const int inCheck = isInCheck(board);
+    MoveList& root = pickers[MaxPly].moves;
+    rootMoveCount = generateLegalMoves(board, root.moves, inCheck);
+    restrictRootMoves();
+    root.count = rootMoveCount;
+    if (rootMoveCount == 0) {
+        searching = 0;
+        return 1;
+    }
+
+    if (playBookMove()) return 1;
+    prepareIterations();
+    const int limit = iterationLimit();
 
     Move bestMove = 0;
     double elapsed = 0.0;
@@ -249,103 +358,16 @@ int Engine::think(int ponder) {
         excludedCount = 0;
         for (int j = 0; j < pvLineCount; ++j) pvLines[j].previousScore = pvLines[j].score;
 
-        // Iteration 2. One principal variation after the other.
+        // Iteration 2. One principal variation after the other; the next
+        // line must find another move.
         for (int j = 0; j < pvLineCount; ++j) {
-            // 2.1 Aspiration window around the previous score once the
-            //     scores have settled: most iterations confirm it cheaply.
-            lastScore = pvLines[j].previousScore;
-            AspirationWindow window = AspirationWindow::around(iteration, lastScore);
-
-            // 2.2 Search the window until the score falls inside it.
-            for (;;) {
-                const int score = searchRootWindow(iteration, window.low, window.high, inCheck);
-
-                // 2.2.4
-                elapsed = elapsedMicroseconds();
-                if (stopReason != StopNone) {
-                    // Stopped: a move that completed and raised alpha is
-                    // still the best this iteration found.
-                    if (pvLength[0] > 0) {
-                        pvLines[j].length = pvLength[0];
-                        std::memcpy(pvLines[j].line, pv[0], sizeof(Move) * pvLength[0]);
-                        pvLines[j].depth = iteration;
-                        pvLines[j].score = score;
-                        lastScore = score;
-                        reportExact(score, j, elapsed);
-                    }
-                    break;
-                }
-
-                // 2.2.5 Long searches also tell which root move is searched.
-                if (elapsed > CurrentMoveReportMicros) reportingCurrentMove = 1;
-
-                // 2.2.6 Compare with the window; a fail widens the failing
-                //       side, doubling the step each time.
-                pvLines[j].score = score;
-                const int bound = window.update(score);
-                if (bound == BoundExact) lastScore = score;
-
-                // 2.2.7 Keep the line found.
-                if (pvLength[0] > 0) {
-                    pvLines[j].length = pvLength[0];
-                    std::memcpy(pvLines[j].line, pv[0], sizeof(Move) * pvLength[0]);
-                    pvLines[j].depth = iteration;
-                }
-
-                // 2.2.8 After a fail: report it on long searches and in the
-                //       test suite, then search the wider window.
-                if (bound != BoundExact) {
-                    if (reportingCurrentMove || testSuiteRunning) {
-                        if (pvLineCount == 1)
-                            output->reportPv(pvLines[0].depth, score, pvLines[0].line, pvLines[0].length, nodes,
-                                             elapsed, static_cast<unsigned>(selDepth), bound);
-                        else
-                            reportLines(bound, elapsed);
-                    }
-                    if (stopReason != StopNone) break;
-                    continue;
-                }
-
-                // 2.2.9 An exact result is reported.
-                if (pvLength[0] > 0) {
-                    reportExact(score, j, elapsed);
-                }
-                break;
-            }
-
-            // 2.3 The next line must find another move.
+            lastScore = searchLine(iteration, j, inCheck, elapsed);
             if (stopReason != StopNone) break;
             if (j != pvLineCount - 1) excludedMoves[excludedCount++] = pv[0][0];
         }
 
-        // Iteration 3. Clock mode stops early: a forced move, a mate found,
-        // or too little time left to finish another iteration.
-        if (searchMode == ModeClock && !pondering && stopReason == StopNone) {
-            if (rootReply == 1) stopReason = StopNormal;
-            if (iteration >= 6 && isMateScore(lastScore)) stopReason = StopNormal;
-            if (iteration >= 2 && elapsed > ClockIterationShare * static_cast<double>(timeBudget))
-                stopReason = StopNormal;
-        }
-
-        // A "go mate" search ends once the mate it asked for is proven.
-        if (mateLimit > 0 && !pondering && stopReason == StopNone && pvLines[0].depth == iteration &&
-            pvLines[0].score >= MateBound && (MateScore - pvLines[0].score + 1) / 2 <= mateLimit) {
-            stopReason = StopNormal;
-            mateFound = 1;
-        }
-
-        // Iteration 4. The best line's move goes to the front of the list.
-        if (pvLines[0].length > 0) {
-            bestMove = pvLines[0].line[0];
-            ponderMove = pvLines[0].length > 1 ? pvLines[0].line[1] : 0;
-            int position = 0;
-            while (position < rootMoveCount && root.moves[position].move != bestMove) ++position;
-            if (position > 0 && position < rootMoveCount) {
-                const MoveEntry front = root.moves[position];
-                std::memmove(root.moves + 1, root.moves, sizeof(MoveEntry) * position);
-                root.moves[0] = front;
-            }
-        }
+        checkIterationStops(iteration, lastScore, elapsed);
+        if (pvLines[0].length > 0) bestMove = bestLineToFront();
 
         // Iteration 5.
         if (stopReason != StopNone) {
