@@ -1,7 +1,8 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need (skips what is there).
+# Installs the Debian packages the build, the tests and the format check need
+# (skips what is there).
 set -e
-pkgs="cmake g++ g++-multilib libgtest-dev stockfish"
+pkgs="cmake g++ g++-multilib libgtest-dev stockfish clang-format"
 missing=""
 for p in $pkgs; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

@@ -1,9 +1,11 @@
 #!/bin/sh
-# Builds and tests every configuration: x86-64 with POPCNT, without it,
-# 32-bit x86, and the AddressSanitizer/UBSan build. Every preset is built and
-# tested even when an earlier one fails; the summary at the end names the
+# Checks the source layout (tools/check-format.sh; VEXLOR_SKIP_FORMAT=1 leaves
+# this out), then builds and tests every configuration: x86-64 with POPCNT,
+# without it, 32-bit x86, the debug build with assertions, and the
+# AddressSanitizer/UBSan build (assertions on as well). Every preset is built
+# and tested even when an earlier one fails; the summary at the end names the
 # failures and the exit status is nonzero if there was any.
-# VEXLOR_PRESETS="default debug" chooses other presets. Then every fuzz target
+# VEXLOR_PRESETS="default sanitize" chooses other presets. Then every fuzz target
 # makes a fixed, seeded series of executions (tools/fuzz.sh; VEXLOR_SKIP_FUZZ=1
 # leaves this out).
 set -e
@@ -11,7 +13,11 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 jobs=$(nproc)
 failed=""
-for preset in ${VEXLOR_PRESETS:-default nopopcnt x86-32 sanitize}; do
+if [ "${VEXLOR_SKIP_FORMAT:-0}" != 1 ]; then
+  echo "=== format ==="
+  tools/check-format.sh || failed="$failed format"
+fi
+for preset in ${VEXLOR_PRESETS:-default nopopcnt x86-32 debug sanitize}; do
   echo "=== $preset ==="
   if ! cmake --preset "$preset" >/dev/null; then
     failed="$failed $preset(configure)"; continue

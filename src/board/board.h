@@ -61,11 +61,13 @@ constexpr std::uint64_t MaterialSignatureUnit[2][8] = {
     {0, 1, 16, 256, 4096, 65536, 0, 0},
     {0, 1ull << 32, 16ull << 32, 256ull << 32, 4096ull << 32, 65536ull << 32, 0, 0}};
 // Signed piece codes (+type white, -type black) of the initial position, a1..h8.
+// clang-format off
 constexpr int StartPosition[64] = {
     4,  2,  3,  5,  6,  3,  2,  4,   1,  1,  1,  1,  1,  1,  1,  1,
     0,  0,  0,  0,  0,  0,  0,  0,   0,  0,  0,  0,  0,  0,  0,  0,
     0,  0,  0,  0,  0,  0,  0,  0,   0,  0,  0,  0,  0,  0,  0,  0,
     -1, -1, -1, -1, -1, -1, -1, -1,  -4, -2, -3, -5, -6, -3, -2, -4};
+// clang-format on
 
 constexpr std::uint64_t StartMaterialSignature = 0x0001222800012228ull;
 

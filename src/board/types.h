@@ -18,6 +18,7 @@ enum PieceType : int { NoPiece = 0, Pawn = 1, Knight = 2, Bishop = 3, Rook = 4, 
 // Squares: rank * 8 + file, a1 = 0, h8 = 63. NoSquare (64) stands for the
 // king square of a colour that has no king; every board table indexed by
 // square has a zero entry for it.
+// clang-format off
 enum Square : int {
     A1, B1, C1, D1, E1, F1, G1, H1,
     A2, B2, C2, D2, E2, F2, G2, H2,
@@ -29,6 +30,7 @@ enum Square : int {
     A8, B8, C8, D8, E8, F8, G8, H8,
     NoSquare
 };
+// clang-format on
 
 constexpr int fileOf(int square) { return square & 7; }
 constexpr int rankOf(int square) { return square >> 3; }

@@ -6,6 +6,7 @@
 
 #include "board/types.h"
 
+// clang-format off
 int32_t PieceSquareMiddle[16][64] = {
     {},
     // pawn
@@ -150,6 +151,7 @@ const int32_t EdgeDistance[64] = {
     70, 60, 40, 30, 30, 40, 60, 70,
     80, 70, 60, 50, 50, 60, 70, 80,
 };
+// clang-format on
 
 const int32_t KingProximity[8] = {0, 0, 25, 20, 15, 10, 5, 0};
 
