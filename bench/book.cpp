@@ -126,15 +126,15 @@ int main(int argc, char** argv) {
     start = seconds();
     double cpuStart = cpuSeconds();
     int built = buildBookOnBoard(board, pgnFile.c_str(), bookFile.c_str(), depth, count);
-    std::printf("build      : depth %d, count %d, result %d, %.2f s (cpu %.2f s), peak memory %ld MB\n", depth, count,
-                built, seconds() - start, cpuSeconds() - cpuStart, peakMegabytes());
+    std::printf("build      : depth %d, count %d, result %d, %.2f s (cpu %.2f s), peak memory %ld MB\n", depth,
+                count, built, seconds() - start, cpuSeconds() - cpuStart, peakMegabytes());
 
     OpeningBook book;
     start = seconds();
     cpuStart = cpuSeconds();
     int loaded = book.readFile(bookFile.c_str());
-    std::printf("load       : result %d, %zu positions, %.2f s (cpu %.2f s), peak memory %ld MB\n", loaded, book.size(),
-                seconds() - start, cpuSeconds() - cpuStart, peakMegabytes());
+    std::printf("load       : result %d, %zu positions, %.2f s (cpu %.2f s), peak memory %ld MB\n", loaded,
+                book.size(), seconds() - start, cpuSeconds() - cpuStart, peakMegabytes());
 
     const int probes = 1000000;
     std::uint64_t found = 0;

@@ -20,8 +20,8 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/evaluator.h"
-#include "search/tables.h"
 #include "eval/pawns.h"
+#include "search/tables.h"
 
 namespace {
 

@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
 
     auto engine = std::make_unique<Engine>();
     BenchResult result;
-    if (!runBench(*engine, depth, stdout, result))
-        return 1;
+    if (!runBench(*engine, depth, stdout, result)) return 1;
     std::printf("\nDepth %d, %d positions\n", depth, BenchPositionCount);
     std::printf("Time  : %.0f ms\n", result.micros / 1000.0);
     std::printf("Nodes/s: %.0f\n", result.micros > 0 ? result.nodes * 1e6 / result.micros : 0.0);

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "main/benchpositions.h"
 #include "board/fen.h"
+#include "main/benchpositions.h"
 #include "search/engine.h"
 
 namespace {

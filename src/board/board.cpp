@@ -337,7 +337,8 @@ bool Board::isConsistent() const {
         const Bitboard kings = pieceBB[colour][King];
         if (!kings) {
             if (kingSquare[colour] != NoSquare) return false;
-        } else if (kingSquare[colour] < 0 || kingSquare[colour] >= 64 || !(kings & SquareBit[kingSquare[colour]])) {
+        } else if (kingSquare[colour] < 0 || kingSquare[colour] >= 64 ||
+                   !(kings & SquareBit[kingSquare[colour]])) {
             return false;
         }
     }

@@ -95,26 +95,26 @@ inline Bitboard queenAttacks(int square, Bitboard occupancy) {
 constexpr int MaxHalfMoveClock = 255;
 
 struct Board {
-    Key key;                            // Zobrist key of the whole position
-    Key pawnKey;                        // Zobrist key of the pawns alone
-    Bitboard occupied;                  // all pieces
-    Bitboard colourBB[2];               // pieces by colour
-    Bitboard pieceBB[2][8];             // pieces by colour, then type
-    std::uint8_t squareType[64];        // piece type per square, 0 if empty
-    std::int32_t material[2];           // sum of PieceValue (kings 0)
-    std::int32_t sideToMove;            // colour to move
-    std::int32_t opponent;              // 1 - sideToMove
-    std::int32_t phase;                 // colourPhase[0] + colourPhase[1]
-    std::int32_t colourPhase[2];        // sum of PhaseWeight by colour
-    std::uint64_t materialSignature;    // piece counts, 4 bits per type, black low half
-    std::uint8_t castlingRights;        // WhiteKingSideRight | ... | BlackQueenSideRight
-    std::uint8_t epFile;                // en-passant file + 1, 0 for none
-    std::uint8_t halfMoveClock;         // plies since the last capture or pawn move, up to MaxHalfMoveClock
-    std::int32_t kingSquare[2];         // king square by colour; NoSquare without a king
-    std::int32_t castleKingSquare[2];   // square each king castles from
+    Key key;                              // Zobrist key of the whole position
+    Key pawnKey;                          // Zobrist key of the pawns alone
+    Bitboard occupied;                    // all pieces
+    Bitboard colourBB[2];                 // pieces by colour
+    Bitboard pieceBB[2][8];               // pieces by colour, then type
+    std::uint8_t squareType[64];          // piece type per square, 0 if empty
+    std::int32_t material[2];             // sum of PieceValue (kings 0)
+    std::int32_t sideToMove;              // colour to move
+    std::int32_t opponent;                // 1 - sideToMove
+    std::int32_t phase;                   // colourPhase[0] + colourPhase[1]
+    std::int32_t colourPhase[2];          // sum of PhaseWeight by colour
+    std::uint64_t materialSignature;      // piece counts, 4 bits per type, black low half
+    std::uint8_t castlingRights;          // WhiteKingSideRight | ... | BlackQueenSideRight
+    std::uint8_t epFile;                  // en-passant file + 1, 0 for none
+    std::uint8_t halfMoveClock;           // plies since the last capture or pawn move, up to MaxHalfMoveClock
+    std::int32_t kingSquare[2];           // king square by colour; NoSquare without a king
+    std::int32_t castleKingSquare[2];     // square each king castles from
     std::int32_t castleRookSquare[2][2];  // by wing (KingSide, QueenSide), then colour
-    Bitboard castleEmptyMask[2][2];     // squares that must be empty, same indexing
-    std::int32_t chess960;              // 1 when castling is written king-takes-rook
+    Bitboard castleEmptyMask[2][2];       // squares that must be empty, same indexing
+    std::int32_t chess960;                // 1 when castling is written king-takes-rook
 
     Board() { clear(); }
 

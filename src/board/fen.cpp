@@ -47,7 +47,8 @@ bool possibleMaterial(const int codes[64], int colour) {
     int promoted = 0;
     for (int type = Pawn; type <= King; ++type) {
         men += count[type];
-        if (type != Pawn && type != King && count[type] > StartCount[type]) promoted += count[type] - StartCount[type];
+        if (type != Pawn && type != King && count[type] > StartCount[type])
+            promoted += count[type] - StartCount[type];
     }
     return men <= 16 && count[Pawn] <= 8 && promoted <= 8 - count[Pawn];
 }
@@ -107,9 +108,12 @@ bool parseFen(const char* text, FenFields& fields) {
     if (!possibleMaterial(fields.codes, White) || !possibleMaterial(fields.codes, Black)) return false;
 
     // 2. Side to move.
-    if (*p == 'w') fields.sideToMove = White;
-    else if (*p == 'b') fields.sideToMove = Black;
-    else return false;
+    if (*p == 'w')
+        fields.sideToMove = White;
+    else if (*p == 'b')
+        fields.sideToMove = Black;
+    else
+        return false;
     ++p;
 
     // 3. Castling field (K, Q, k, q, or rook files A-H / a-h).
@@ -120,15 +124,20 @@ bool parseFen(const char* text, FenFields& fields) {
     } else {
         for (int read = 0; read < 4 && *p != ' ' && !atEnd(*p); ++read, ++p) {
             const char c = *p;
-            if (c == 'K') fields.castlingRights |= WhiteKingSideRight;
-            else if (c == 'Q') fields.castlingRights |= WhiteQueenSideRight;
-            else if (c == 'k') fields.castlingRights |= BlackKingSideRight;
-            else if (c == 'q') fields.castlingRights |= BlackQueenSideRight;
+            if (c == 'K')
+                fields.castlingRights |= WhiteKingSideRight;
+            else if (c == 'Q')
+                fields.castlingRights |= WhiteQueenSideRight;
+            else if (c == 'k')
+                fields.castlingRights |= BlackKingSideRight;
+            else if (c == 'q')
+                fields.castlingRights |= BlackQueenSideRight;
             else if (c >= 'A' && c <= 'H')
                 fields.castlingRights |= castlingRight(White, c - 'A' >= kingFile[White] ? KingSide : QueenSide);
             else if (c >= 'a' && c <= 'h')
                 fields.castlingRights |= castlingRight(Black, c - 'a' >= kingFile[Black] ? KingSide : QueenSide);
-            else return false;
+            else
+                return false;
         }
     }
 
@@ -150,8 +159,10 @@ bool parseFen(const char* text, FenFields& fields) {
     // board stores (any clock of 100 or more is already a fifty-move draw).
     if (*p != ' ') return true;
     ++p;
-    if (*p == '-') ++p;
-    else fields.halfMoveClock = readCount(p, MaxHalfMoveClock);
+    if (*p == '-')
+        ++p;
+    else
+        fields.halfMoveClock = readCount(p, MaxHalfMoveClock);
     // 6. The full-move number has no effect and is not read.
     return true;
 }
@@ -218,8 +229,10 @@ void setBoard(Board& board, const FenFields& fields) {
         board.castlingRights &= ~colourCastlingRights(White);
     if (board.kingSquare[Black] == NoSquare || rankOf(board.kingSquare[Black]) != 7)
         board.castlingRights &= ~colourCastlingRights(Black);
-    board.castleKingSquare[White] = (board.castlingRights & colourCastlingRights(White)) ? board.kingSquare[White] : E1;
-    board.castleKingSquare[Black] = (board.castlingRights & colourCastlingRights(Black)) ? board.kingSquare[Black] : E8;
+    board.castleKingSquare[White] =
+        (board.castlingRights & colourCastlingRights(White)) ? board.kingSquare[White] : E1;
+    board.castleKingSquare[Black] =
+        (board.castlingRights & colourCastlingRights(Black)) ? board.kingSquare[Black] : E8;
     board.castleRookSquare[KingSide][Black] = H8;
     board.castleRookSquare[KingSide][White] = H1;
     board.castleRookSquare[QueenSide][Black] = A8;

@@ -3,7 +3,6 @@
 
 #include "board/board.h"
 
-
 // Room for the longest FEN this engine writes, terminating zero included.
 constexpr int FenBufferSize = 128;
 

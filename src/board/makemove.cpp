@@ -85,14 +85,18 @@ template void unmakeCastle<Black>(Board&, Move, const UndoInfo&);
 }  // namespace makemove_detail
 
 void makeMove(Board& board, Move move, UndoInfo& undo) {
-    if (board.sideToMove == White) makeMoveAs<White>(board, move, undo);
-    else makeMoveAs<Black>(board, move, undo);
+    if (board.sideToMove == White)
+        makeMoveAs<White>(board, move, undo);
+    else
+        makeMoveAs<Black>(board, move, undo);
     assert(board.isConsistent());
 }
 
 void unmakeMove(Board& board, Move move, const UndoInfo& undo) {
-    if (board.opponent == White) unmakeMoveAs<White>(board, move, undo);
-    else unmakeMoveAs<Black>(board, move, undo);
+    if (board.opponent == White)
+        unmakeMoveAs<White>(board, move, undo);
+    else
+        unmakeMoveAs<Black>(board, move, undo);
     assert(board.isConsistent());
 }
 
@@ -144,60 +148,66 @@ int isPseudoLegal(const Board& board, Move move) {
 
     // 3. The piece can make that move.
     switch (piece) {
-        case Pawn: {
-            const int forward = side == White ? 8 : -8;
-            if (isCastle(move)) return 0;
-            if (promotion) {
-                if (promotion < Knight || promotion > Queen) return 0;
-                if (rankOf(to) != (side == White ? 7 : 0)) return 0;
-            }
-            if (isEnPassant(move)) {
-                if (captured != Pawn || promotion || isDoublePush(move)) return 0;
-                if (board.epFile != fileOf(to) + 1) return 0;
-                if (rankOf(to) != (side == White ? 5 : 2)) return 0;
-                if (!(board.pieceBB[opp][Pawn] & SquareBit[to - forward])) return 0;
-                return (PawnAttacks[side][from] & SquareBit[to]) ? 1 : 0;
-            }
-            if (isDoublePush(move)) {
-                if (captured || promotion) return 0;
-                if (from != to - 2 * forward) return 0;
-                if (rankOf(from) != (side == White ? 1 : 6)) return 0;
-                return (board.occupied & SquareBit[to - forward]) ? 0 : 1;
-            }
-            if (!captured) return from == to - forward ? 1 : 0;
+    case Pawn: {
+        const int forward = side == White ? 8 : -8;
+        if (isCastle(move)) return 0;
+        if (promotion) {
+            if (promotion < Knight || promotion > Queen) return 0;
+            if (rankOf(to) != (side == White ? 7 : 0)) return 0;
+        }
+        if (isEnPassant(move)) {
+            if (captured != Pawn || promotion || isDoublePush(move)) return 0;
+            if (board.epFile != fileOf(to) + 1) return 0;
+            if (rankOf(to) != (side == White ? 5 : 2)) return 0;
+            if (!(board.pieceBB[opp][Pawn] & SquareBit[to - forward])) return 0;
             return (PawnAttacks[side][from] & SquareBit[to]) ? 1 : 0;
         }
-        case Knight:
-        case Bishop:
-        case Rook:
-        case Queen: {
-            if (promotion || (move & (CastleFlag | DoublePushFlag | EnPassantFlag))) return 0;
-            Bitboard attacks;
-            if (piece == Knight) attacks = KnightAttacks[from];
-            else if (piece == Bishop) attacks = bishopAttacks(from, board.occupied);
-            else if (piece == Rook) attacks = rookAttacks(from, board.occupied);
-            else attacks = queenAttacks(from, board.occupied);
-            return (attacks & SquareBit[to]) ? 1 : 0;
+        if (isDoublePush(move)) {
+            if (captured || promotion) return 0;
+            if (from != to - 2 * forward) return 0;
+            if (rankOf(from) != (side == White ? 1 : 6)) return 0;
+            return (board.occupied & SquareBit[to - forward]) ? 0 : 1;
         }
-        case King: {
-            if (promotion || (move & (DoublePushFlag | EnPassantFlag))) return 0;
-            if (!isCastle(move)) return (KingAttacks[from] & SquareBit[to]) ? 1 : 0;
-            if (captured || from != board.castleKingSquare[side]) return 0;
-            // The same test as castling generation, for the wing of the rook.
-            int wing;
-            if (to == board.castleRookSquare[KingSide][side]) wing = KingSide;
-            else if (to == board.castleRookSquare[QueenSide][side]) wing = QueenSide;
-            else return 0;
-            if (!(board.castlingRights & castlingRight(side, wing))) return 0;
-            if (!(board.pieceBB[side][Rook] & SquareBit[to])) return 0;
-            if (board.occupied & board.castleEmptyMask[wing][side]) return 0;
-            const int target = wing == KingSide ? (side == White ? G1 : G8) : (side == White ? C1 : C8);
-            for (Bitboard path = Between[from][target] | SquareBit[from] | SquareBit[target]; path;)
-                if (isSquareAttacked(board, popLowestBit(path), opp)) return 0;
-            return 1;
-        }
-        default:
+        if (!captured) return from == to - forward ? 1 : 0;
+        return (PawnAttacks[side][from] & SquareBit[to]) ? 1 : 0;
+    }
+    case Knight:
+    case Bishop:
+    case Rook:
+    case Queen: {
+        if (promotion || (move & (CastleFlag | DoublePushFlag | EnPassantFlag))) return 0;
+        Bitboard attacks;
+        if (piece == Knight)
+            attacks = KnightAttacks[from];
+        else if (piece == Bishop)
+            attacks = bishopAttacks(from, board.occupied);
+        else if (piece == Rook)
+            attacks = rookAttacks(from, board.occupied);
+        else
+            attacks = queenAttacks(from, board.occupied);
+        return (attacks & SquareBit[to]) ? 1 : 0;
+    }
+    case King: {
+        if (promotion || (move & (DoublePushFlag | EnPassantFlag))) return 0;
+        if (!isCastle(move)) return (KingAttacks[from] & SquareBit[to]) ? 1 : 0;
+        if (captured || from != board.castleKingSquare[side]) return 0;
+        // The same test as castling generation, for the wing of the rook.
+        int wing;
+        if (to == board.castleRookSquare[KingSide][side])
+            wing = KingSide;
+        else if (to == board.castleRookSquare[QueenSide][side])
+            wing = QueenSide;
+        else
             return 0;
+        if (!(board.castlingRights & castlingRight(side, wing))) return 0;
+        if (!(board.pieceBB[side][Rook] & SquareBit[to])) return 0;
+        if (board.occupied & board.castleEmptyMask[wing][side]) return 0;
+        const int target = wing == KingSide ? (side == White ? G1 : G8) : (side == White ? C1 : C8);
+        for (Bitboard path = Between[from][target] | SquareBit[from] | SquareBit[target]; path;)
+            if (isSquareAttacked(board, popLowestBit(path), opp)) return 0;
+        return 1;
+    }
+    default: return 0;
     }
 }
 

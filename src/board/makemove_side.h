@@ -147,8 +147,10 @@ inline void makeMoveAs(Board& board, Move move, UndoInfo& undo) {
         board.colourBB[Them] ^= captureBit;
         board.pieceBB[Them][captured] ^= captureBit;
         key ^= ZobristPiece[captured][Them][captureSquare];
-        if (captured == Pawn) board.pawnKey ^= ZobristPiece[Pawn][Them][captureSquare];
-        else if (captured == Rook) board.castlingRights &= ~rookRight(board, Them, captureSquare);
+        if (captured == Pawn)
+            board.pawnKey ^= ZobristPiece[Pawn][Them][captureSquare];
+        else if (captured == Rook)
+            board.castlingRights &= ~rookRight(board, Them, captureSquare);
         board.phase = board.colourPhase[Black] + board.colourPhase[White];
     }
 
@@ -241,4 +243,3 @@ inline void unmakeMoveAs(Board& board, Move move, const UndoInfo& undo) {
     // 6. Saved fields.
     restoreUndo(board, undo);
 }
-

@@ -18,11 +18,11 @@ char* writeSquare(int square, char* text) {
 // the king's destination for a corner rook, anything else unchanged.
 int standardCastleTarget(int rookSquare) {
     switch (rookSquare) {
-        case A1: return C1;
-        case H1: return G1;
-        case A8: return C8;
-        case H8: return G8;
-        default: return rookSquare;
+    case A1: return C1;
+    case H1: return G1;
+    case A8: return C8;
+    case H8: return G8;
+    default: return rookSquare;
     }
 }
 

@@ -81,10 +81,14 @@ inline MoveEntry* pieceMoves(const Board& board, int us, Bitboard targets, MoveE
     for (Bitboard pieces = board.pieceBB[us][Type]; pieces;) {
         const int from = popLowestBit(pieces);
         Bitboard attacks;
-        if constexpr (Type == Knight) attacks = KnightAttacks[from];
-        else if constexpr (Type == Bishop) attacks = bishopAttacks(from, board.occupied);
-        else if constexpr (Type == Rook) attacks = rookAttacks(from, board.occupied);
-        else attacks = queenAttacks(from, board.occupied);
+        if constexpr (Type == Knight)
+            attacks = KnightAttacks[from];
+        else if constexpr (Type == Bishop)
+            attacks = bishopAttacks(from, board.occupied);
+        else if constexpr (Type == Rook)
+            attacks = rookAttacks(from, board.occupied);
+        else
+            attacks = queenAttacks(from, board.occupied);
         for (Bitboard b = attacks & targets; b;) {
             const int to = popLowestBit(b);
             out = emit(out, room, buildMove(from, to, Type, board.squareType[to]));
@@ -113,8 +117,10 @@ inline MoveEntry* pawnCaptures(const Board& board, Bitboard targets, MoveEntry* 
     pawns = Promoting ? pawns & G::PrePromotionRank : pawns & ~G::PrePromotionRank;
     for (Bitboard b = G::shift(pawns, Step) & targets; b;) {
         const int to = popLowestBit(b);
-        if constexpr (Promoting) out = emitPromotions(out, room, to - Step, to, board.squareType[to]);
-        else out = emit(out, room, buildMove(to - Step, to, Pawn, board.squareType[to]));
+        if constexpr (Promoting)
+            out = emitPromotions(out, room, to - Step, to, board.squareType[to]);
+        else
+            out = emit(out, room, buildMove(to - Step, to, Pawn, board.squareType[to]));
     }
     return out;
 }
@@ -281,17 +287,23 @@ int evasions(const Board& board, MoveEntry* entries, Room room) {
 // The generators as types, so that one dispatcher serves them all.
 struct Captures {
     template <int Us, class Room>
-    static int run(const Board& board, MoveEntry* entries, Room room) { return captures<Us>(board, entries, room); }
+    static int run(const Board& board, MoveEntry* entries, Room room) {
+        return captures<Us>(board, entries, room);
+    }
 };
 
 struct Quiets {
     template <int Us, class Room>
-    static int run(const Board& board, MoveEntry* entries, Room room) { return quiets<Us>(board, entries, room); }
+    static int run(const Board& board, MoveEntry* entries, Room room) {
+        return quiets<Us>(board, entries, room);
+    }
 };
 
 struct Evasions {
     template <int Us, class Room>
-    static int run(const Board& board, MoveEntry* entries, Room room) { return evasions<Us>(board, entries, room); }
+    static int run(const Board& board, MoveEntry* entries, Room room) {
+        return evasions<Us>(board, entries, room);
+    }
 };
 
 // Captures then quiets, sharing one room.

@@ -43,7 +43,8 @@ std::uint64_t countNodesAs(Board& board, MoveList* lists, int depth) {
 }  // namespace
 
 std::uint64_t countNodes(Board& board, MoveList* lists, int depth) {
-    return board.sideToMove == White ? countNodesAs<White>(board, lists, depth) : countNodesAs<Black>(board, lists, depth);
+    return board.sideToMove == White ? countNodesAs<White>(board, lists, depth)
+                                     : countNodesAs<Black>(board, lists, depth);
 }
 
 void countNodesDetailed(PerftTester& tester, int depth) {

@@ -24,8 +24,8 @@ struct DivideResult {
 struct PerftTester {
     Engine* engine = nullptr;
     Board* board = nullptr;
-    MoveList* plyLists = nullptr;          // 128 lists, one per remaining depth
-    DivideResult* divideResults = nullptr; // MaxMoves entries (divide only)
+    MoveList* plyLists = nullptr;           // 128 lists, one per remaining depth
+    DivideResult* divideResults = nullptr;  // MaxMoves entries (divide only)
     std::int32_t rootMoveCount = 0;
     std::uint64_t nodes = 0;
     std::uint64_t captures = 0;

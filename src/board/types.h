@@ -93,6 +93,10 @@ constexpr Move buildMove(int from, int to, int piece, int captured = NoPiece, in
     return static_cast<Move>(from) | static_cast<Move>(to) << 6 | static_cast<Move>(piece) << 12 |
            static_cast<Move>(captured) << 15 | static_cast<Move>(promotion) << 18 | flags;
 }
-constexpr Move buildCastle(int kingFrom, int rookSquare) { return buildMove(kingFrom, rookSquare, King, NoPiece, NoPiece, CastleFlag); }
+constexpr Move buildCastle(int kingFrom, int rookSquare) {
+    return buildMove(kingFrom, rookSquare, King, NoPiece, NoPiece, CastleFlag);
+}
 constexpr Move buildEnPassant(int from, int to) { return buildMove(from, to, Pawn, Pawn, NoPiece, EnPassantFlag); }
-constexpr Move buildDoublePush(int from, int to) { return buildMove(from, to, Pawn, NoPiece, NoPiece, DoublePushFlag); }
+constexpr Move buildDoublePush(int from, int to) {
+    return buildMove(from, to, Pawn, NoPiece, NoPiece, DoublePushFlag);
+}

@@ -266,8 +266,8 @@ void encodeHeader(std::size_t entryCount, std::uint8_t* out) {
 
 }  // namespace
 
-void OpeningBook::addMove(std::uint64_t key, std::uint32_t move, std::int32_t weight,
-                          std::uint8_t whiteWinPercent, std::uint8_t blackWinPercent) {
+void OpeningBook::addMove(std::uint64_t key, std::uint32_t move, std::int32_t weight, std::uint8_t whiteWinPercent,
+                          std::uint8_t blackWinPercent) {
     if (!indexValid) rebuildIndex();
     // Keys are unique in the array, so the index finds the first (the only)
     // entry with this key, as a scan from the start would.
@@ -337,7 +337,8 @@ int OpeningBook::readFile(const char* fileName) {
             logger.logWrite(LogError, "Opening book file not found : %s", fileName);
         } else {
             setStatus(BookLoadStatus::CannotOpen, std::strerror(cause));
-            logger.logWrite(LogError, "Opening book file cannot be opened (%s) : %s", std::strerror(cause), fileName);
+            logger.logWrite(LogError, "Opening book file cannot be opened (%s) : %s", std::strerror(cause),
+                            fileName);
         }
         return 0;
     }
@@ -357,7 +358,8 @@ int OpeningBook::readFile(const char* fileName) {
     if (readError != 0) {
         clear();
         setStatus(BookLoadStatus::ReadError, std::strerror(readError));
-        logger.logWrite(LogError, "Opening book file cannot be read (%s) : %s", std::strerror(readError), fileName);
+        logger.logWrite(LogError, "Opening book file cannot be read (%s) : %s", std::strerror(readError),
+                        fileName);
         return 0;
     }
     if (result == ReadResult::BadMagic) {
@@ -372,8 +374,7 @@ int OpeningBook::readFile(const char* fileName) {
                         entries.size(), fileName);
     for (std::size_t i = 1; i < entries.size(); ++i) {
         if (entries[i - 1].key >= entries[i].key) {
-            logger.logWrite(LogWarning, "Opening book positions not in key order, probes may miss : %s",
-                            fileName);
+            logger.logWrite(LogWarning, "Opening book positions not in key order, probes may miss : %s", fileName);
             break;
         }
     }

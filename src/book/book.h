@@ -16,7 +16,6 @@
 
 #include "board/types.h"
 
-
 inline constexpr char BookMagic[4] = {'B', 'O', 'O', 'K'};
 inline constexpr std::uint32_t BookFormatWord = 65537;  // 0x00010001
 inline constexpr int BookMaxMoves = 16;                 // moves kept per position
@@ -36,15 +35,15 @@ enum class BookLoadStatus {
 };
 
 struct BookMove {
-    std::uint32_t move = 0;           // the Move word
-    std::int32_t weight = 0;          // chance of being chosen is proportional to it
-    std::uint8_t whiteWinPercent = 0; // 0..100
-    std::uint8_t blackWinPercent = 0; // 0..100
+    std::uint32_t move = 0;            // the Move word
+    std::int32_t weight = 0;           // chance of being chosen is proportional to it
+    std::uint8_t whiteWinPercent = 0;  // 0..100
+    std::uint8_t blackWinPercent = 0;  // 0..100
 };
 
 struct BookEntry {
-    std::uint64_t key = 0;            // Board key of the position
-    std::int32_t moveCount = 0;       // used slots of moves, 0..16
+    std::uint64_t key = 0;       // Board key of the position
+    std::int32_t moveCount = 0;  // used slots of moves, 0..16
     BookMove moves[BookMaxMoves] = {};
 };
 
@@ -53,8 +52,8 @@ public:
     // Adds a move to the first entry with this key (appending a new entry
     // when there is none). A move word already present, or a full entry,
     // leaves the entry unchanged.
-    void addMove(std::uint64_t key, std::uint32_t move, std::int32_t weight,
-                 std::uint8_t whiteWinPercent, std::uint8_t blackWinPercent);
+    void addMove(std::uint64_t key, std::uint32_t move, std::int32_t weight, std::uint8_t whiteWinPercent,
+                 std::uint8_t blackWinPercent);
 
     // Reseeds the random generator from the clock, empties the book and
     // reads the file (the Engine's loadBook also turns its book use on).
@@ -80,9 +79,9 @@ public:
 
     // ---- Parts of load and of the Engine's probe ----
 
-    // Empties the book and reads the file (the reseeding is load's). Returns 1 when read, 0 when missing, unreadable or not a
-    // book (loadStatus() tells which). A file shorter than its counts keeps
-    // the complete records before the end of the data.
+    // Empties the book and reads the file (the reseeding is load's). Returns 1 when read, 0 when missing,
+    // unreadable or not a book (loadStatus() tells which). A file shorter than its counts keeps the complete
+    // records before the end of the data.
     int readFile(const char* fileName);
 
     // Weighted choice among the moves stored for this key (binary search;

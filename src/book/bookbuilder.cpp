@@ -3,8 +3,8 @@
 #include "book/bookbuilder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,7 +82,8 @@ private:
         positions[ply + 1] = before;
         UndoInfo undo;
         makeMove(positions[ply + 1], move, undo);
-        for (std::int32_t child = firstChild[index]; child >= 0; child = nextSibling[static_cast<std::size_t>(child)])
+        for (std::int32_t child = firstChild[index]; child >= 0;
+             child = nextSibling[static_cast<std::size_t>(child)])
             visit(static_cast<std::size_t>(child), ply + 1);
     }
 

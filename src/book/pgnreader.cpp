@@ -130,8 +130,7 @@ void PgnReader::tagChar(char c) {
             ++tagValueLength;
         }
         break;
-    case TagPart::Done:
-        break;
+    case TagPart::Done: break;
     }
     // Lengths only need to tell "too long" apart; keep them from growing.
     if (tagNameLength > TagTextSize) tagNameLength = TagTextSize + 1;
@@ -149,11 +148,8 @@ void PgnReader::processChar(char c) {
     }
     switch (state) {
     case State::Skip:
-    case State::Resync:
-        return;
-    case State::Tag:
-        tagChar(c);
-        return;
+    case State::Resync: return;
+    case State::Tag: tagChar(c); return;
     case State::Comment:
     case State::Variation: {
         const char open = state == State::Comment ? '{' : '(';
@@ -180,8 +176,7 @@ void PgnReader::processChar(char c) {
             moveState = MoveState::Number;
         }
         return;
-    case State::Moves:
-        break;
+    case State::Moves: break;
     }
 
     // Move text.
@@ -209,9 +204,7 @@ void PgnReader::endToken() {
     case MoveState::Number:
         if (isResultToken(token, tokenLength)) endGame(true);
         break;
-    case MoveState::Annotation:
-        moveState = MoveState::Number;
-        break;
+    case MoveState::Annotation: moveState = MoveState::Number; break;
     case MoveState::First:
     case MoveState::Second:
         if (tokenLength == 0) break;

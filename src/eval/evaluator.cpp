@@ -18,7 +18,7 @@ namespace {
 struct EvalState {
     int mg = 0;
     int eg = 0;
-    int adjusted[2] = {0, 0};       // material with bishop pair and no-pawn terms
+    int adjusted[2] = {0, 0};  // material with bishop pair and no-pawn terms
     Bitboard pawnAttacks[2] = {0, 0};
     Bitboard attackedBy[2][8] = {};  // union of attack sets by colour and piece type
     EvalTrace* trace = nullptr;      // itemised terms, when asked for
@@ -58,7 +58,8 @@ int patternTerms(const Board& board) {
     constexpr Bitboard WhiteQueenSideRook = bit(A1) | bit(B1);
     if ((white[King] & WhiteKingSideKing) && (white[Rook] & WhiteKingSideRook)) mg += ShutInRookPenalty;
     if ((white[King] & WhiteQueenSideKing) && (white[Rook] & WhiteQueenSideRook)) mg += ShutInRookPenalty;
-    if ((black[King] & (WhiteKingSideKing << 56)) && (black[Rook] & (WhiteKingSideRook << 56))) mg -= ShutInRookPenalty;
+    if ((black[King] & (WhiteKingSideKing << 56)) && (black[Rook] & (WhiteKingSideRook << 56)))
+        mg -= ShutInRookPenalty;
     if ((black[King] & (WhiteQueenSideKing << 56)) && (black[Rook] & (WhiteQueenSideRook << 56)))
         mg -= ShutInRookPenalty;
     return mg;
@@ -67,10 +68,22 @@ int patternTerms(const Board& board) {
 // Mobility value of a piece type for n reachable squares, both phases.
 void addMobility(int type, int n, int& mg, int& eg) {
     switch (type) {
-        case Knight: mg += KnightMobility[MiddleGame][n]; eg += KnightMobility[Endgame][n]; break;
-        case Bishop: mg += BishopMobility[MiddleGame][n]; eg += BishopMobility[Endgame][n]; break;
-        case Rook: mg += RookMobility[MiddleGame][n]; eg += RookMobility[Endgame][n]; break;
-        default: mg += QueenMobility[MiddleGame][n]; eg += QueenMobility[Endgame][n]; break;
+    case Knight:
+        mg += KnightMobility[MiddleGame][n];
+        eg += KnightMobility[Endgame][n];
+        break;
+    case Bishop:
+        mg += BishopMobility[MiddleGame][n];
+        eg += BishopMobility[Endgame][n];
+        break;
+    case Rook:
+        mg += RookMobility[MiddleGame][n];
+        eg += RookMobility[Endgame][n];
+        break;
+    default:
+        mg += QueenMobility[MiddleGame][n];
+        eg += QueenMobility[Endgame][n];
+        break;
     }
 }
 
@@ -84,8 +97,8 @@ void pieceTerms(const Board& board, int colour, EvalState& state) {
     const Bitboard mobilityArea = ~board.colourBB[colour] & ~state.pawnAttacks[enemy];
     const int seventhRank = colour == White ? 6 : 1;
     const int eighthRank = colour == White ? 7 : 0;
-    const bool seventhTarget = (enemyPawns & rankMask(seventhRank)) != 0 ||
-                               (board.pieceBB[enemy][King] & rankMask(eighthRank)) != 0;
+    const bool seventhTarget =
+        (enemyPawns & rankMask(seventhRank)) != 0 || (board.pieceBB[enemy][King] & rankMask(eighthRank)) != 0;
     int mg = 0, eg = 0;
 
     for (int type = Knight; type <= Queen; ++type) {
@@ -97,10 +110,10 @@ void pieceTerms(const Board& board, int colour, EvalState& state) {
 
             Bitboard attacks;
             switch (type) {
-                case Knight: attacks = KnightAttacks[square]; break;
-                case Bishop: attacks = bishopAttacks(square, board.occupied); break;
-                case Rook: attacks = rookAttacks(square, board.occupied); break;
-                default: attacks = queenAttacks(square, board.occupied); break;
+            case Knight: attacks = KnightAttacks[square]; break;
+            case Bishop: attacks = bishopAttacks(square, board.occupied); break;
+            case Rook: attacks = rookAttacks(square, board.occupied); break;
+            default: attacks = queenAttacks(square, board.occupied); break;
             }
             state.attackedBy[colour][type] |= attacks;
             addMobility(type, countBits(attacks & mobilityArea), mg, eg);
@@ -164,7 +177,8 @@ void kingTerms(const Board& board, int colour, EvalState& state) {
     const Bitboard zone = KingAttacks[king];
     const Bitboard* attacks = state.attackedBy[enemy];
     int units = 0;
-    for (int type = Knight; type <= Queen; ++type) units += KingAttackWeight[type] * countBits(zone & attacks[type]);
+    for (int type = Knight; type <= Queen; ++type)
+        units += KingAttackWeight[type] * countBits(zone & attacks[type]);
     const int danger = units <= KingDangerMaxUnits ? KingDanger[units] : KingDangerOverflow;
 
     const int mg = (shelter - danger) * state.adjusted[enemy] / FullArmyMaterial + PieceSquareMiddle[code][king];

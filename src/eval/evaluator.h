@@ -10,17 +10,17 @@ class PawnHashTable;
 // Terms marked "White minus Black" are as added to the sums; per-colour
 // terms are positive when they favour that colour.
 struct EvalTrace {
-    int endgameFinal = 0;      // 1: a recognised ending decided the score
-    int scale = 32;            // scale factor in 32nds
-    int adjusted[2] = {};      // material with bishop pair / no-pawn terms, by colour
-    int patterns = 0;          // middle-game patterns, White minus Black (mg only)
-    int pawns[2] = {};         // pawn structure and passed pawns [mg, eg], White minus Black
-    int pieces[2][2] = {};     // knights..queens [colour][mg, eg]
-    int kings[2][2] = {};      // king safety and placement [colour][mg, eg]
-    int mg = 0;                // middle-game sum, White minus Black
-    int eg = 0;                // endgame sum, White minus Black
-    int phase = 0;             // blend weight of mg (24 at the start)
-    int score = 0;             // returned score, side to move's view
+    int endgameFinal = 0;   // 1: a recognised ending decided the score
+    int scale = 32;         // scale factor in 32nds
+    int adjusted[2] = {};   // material with bishop pair / no-pawn terms, by colour
+    int patterns = 0;       // middle-game patterns, White minus Black (mg only)
+    int pawns[2] = {};      // pawn structure and passed pawns [mg, eg], White minus Black
+    int pieces[2][2] = {};  // knights..queens [colour][mg, eg]
+    int kings[2][2] = {};   // king safety and placement [colour][mg, eg]
+    int mg = 0;             // middle-game sum, White minus Black
+    int eg = 0;             // endgame sum, White minus Black
+    int phase = 0;          // blend weight of mg (24 at the start)
+    int score = 0;          // returned score, side to move's view
 };
 
 class Evaluator {

@@ -79,7 +79,8 @@ void generateKpkBitbase(uint32_t* words) {
                         uint8_t s = Unknown;
                         if (side == White) {
                             const int ahead = pawn + 8;
-                            if (rank == 6 && ahead != wk && ahead != bk && (!touches(bk, ahead) || touches(wk, ahead)))
+                            if (rank == 6 && ahead != wk && ahead != bk &&
+                                (!touches(bk, ahead) || touches(wk, ahead)))
                                 s = Won;
                         } else {
                             bool anyMove = false;

@@ -11,9 +11,9 @@ constexpr int MiddleGame = 0;
 constexpr int Endgame = 1;
 
 // --- Material adjustments and tempo -------------------------------------
-constexpr int TempoBonus = 5;            // for the side to move, both phases
-constexpr int BishopPairBonus = 50;      // two or more bishops
-constexpr int NoPawnsPenalty = -50;      // a side without pawns
+constexpr int TempoBonus = 5;        // for the side to move, both phases
+constexpr int BishopPairBonus = 50;  // two or more bishops
+constexpr int NoPawnsPenalty = -50;  // a side without pawns
 
 // --- Lazy evaluation ----------------------------------------------------
 constexpr int LazyMargin = 324;
@@ -37,15 +37,15 @@ constexpr int QueenOnSeventhBonus = 10;
 // --- King safety --------------------------------------------------------
 // Attack units per attacked king-zone square, by piece type.
 constexpr int KingAttackWeight[8] = {0, 0, 2, 2, 3, 5, 0, 0};
-constexpr int KingDangerMaxUnits = 30;     // more units read the last value
+constexpr int KingDangerMaxUnits = 30;  // more units read the last value
 constexpr int KingDangerOverflow = 933;
-constexpr int FullArmyMaterial = 4075;     // divisor of the king-safety term
-constexpr int NoPawnShelterPenalty = 50;   // a file near the king without own pawns
+constexpr int FullArmyMaterial = 4075;    // divisor of the king-safety term
+constexpr int NoPawnShelterPenalty = 50;  // a file near the king without own pawns
 
 // --- Phase and scale ----------------------------------------------------
 constexpr int FullPhase = 24;
-constexpr int FullScale = 32;              // scale factors are in 32nds
-constexpr int EndgamePhaseLimit = 8;       // special endgames run at or below this phase
+constexpr int FullScale = 32;         // scale factors are in 32nds
+constexpr int EndgamePhaseLimit = 8;  // special endgames run at or below this phase
 
 // --- Special endgames ---------------------------------------------------
 constexpr int LoneKingRookBonus = 500;

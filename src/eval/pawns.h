@@ -11,10 +11,10 @@
 
 // One cached pawn structure (32 bytes: two share a cache line).
 struct PawnEntry {
-    uint64_t key;              // pawn key; 0 in an entry never written
-    uint64_t passed[2];        // passed pawns of Black and White
-    int32_t middleGameScore;   // White minus Black
-    int32_t endgameScore;      // White minus Black
+    uint64_t key;             // pawn key; 0 in an entry never written
+    uint64_t passed[2];       // passed pawns of Black and White
+    int32_t middleGameScore;  // White minus Black
+    int32_t endgameScore;     // White minus Black
 };
 static_assert(sizeof(PawnEntry) == 32, "a pawn entry is half a cache line");
 

@@ -33,13 +33,9 @@ void writeHtmlText(std::FILE* file, const char* text, bool inAttribute) {
 
 }  // namespace
 
-Logger::~Logger() {
-    logClose();
-}
+Logger::~Logger() { logClose(); }
 
-void Logger::clearLevels() {
-    levels.clear();
-}
+void Logger::clearLevels() { levels.clear(); }
 
 void Logger::registerLevel(const char* className, const char* name) {
     LogLevelEntry entry;
@@ -51,8 +47,7 @@ void Logger::registerLevel(const char* className, const char* name) {
 }
 
 void Logger::setLevelEnabled(int level, bool enabled) {
-    if (level >= 0 && level < levelCount())
-        levels[static_cast<size_t>(level)].enabled = enabled;
+    if (level >= 0 && level < levelCount()) levels[static_cast<size_t>(level)].enabled = enabled;
 }
 
 int Logger::openLogFile() {
@@ -64,8 +59,7 @@ int Logger::openLogFile() {
     logFileName += textFormat ? ".txt" : ".html";
 
     file = std::fopen(logFileName.c_str(), "w");
-    if (file == nullptr)
-        return 0;
+    if (file == nullptr) return 0;
     if (!textFormat) {
         std::fprintf(file, "<!DOCTYPE HTML>\n");
         std::fprintf(file, "<html>\n");
@@ -98,22 +92,18 @@ void Logger::formatTimeStamp(char* out, size_t size) {
                   static_cast<unsigned>(local.tm_mday), static_cast<unsigned>(local.tm_hour),
                   static_cast<unsigned>(local.tm_min), static_cast<unsigned>(local.tm_sec),
                   static_cast<long>(now % 1000000) / 1000);
-    if (size == 0)
-        return;
+    if (size == 0) return;
     size_t length = std::strlen(text);
-    if (length > size - 1)
-        length = size - 1;
+    if (length > size - 1) length = size - 1;
     std::memcpy(out, text, length);
     out[length] = '\0';
 }
 
 void Logger::writeMessage(int level, const char* format, va_list args) {
     // A dropped message costs only these tests.
-    if (!loggingEnabled || file == nullptr || level < 0 || level >= levelCount())
-        return;
+    if (!loggingEnabled || file == nullptr || level < 0 || level >= levelCount()) return;
     LogLevelEntry& entry = levels[static_cast<size_t>(level)];
-    if (!entry.enabled)
-        return;
+    if (!entry.enabled) return;
 
     char message[LogMessageSize];
     std::vsnprintf(message, sizeof message, format, args);
@@ -154,8 +144,7 @@ void Logger::logInfo(const char* format, ...) {
 }
 
 void Logger::logClose() {
-    if (file == nullptr)
-        return;
+    if (file == nullptr) return;
     if (loggingEnabled) {
         if (textFormat) {
             std::fprintf(file, "\n");

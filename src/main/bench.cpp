@@ -53,10 +53,10 @@ bool runBenchMode() {
     // A fresh Engine reports to its own NullOutput: no search lines.
     auto engine = std::make_unique<Engine>();
     BenchResult result;
-    if (!runBench(*engine, BenchDefaultDepth, nullptr, result))
-        return false;
+    if (!runBench(*engine, BenchDefaultDepth, nullptr, result)) return false;
     const auto nodes = static_cast<unsigned long long>(result.nodes);
-    std::printf("Depth %d, %d positions, %.0f ms\n", BenchDefaultDepth, BenchPositionCount, result.micros / 1000.0);
+    std::printf("Depth %d, %d positions, %.0f ms\n", BenchDefaultDepth, BenchPositionCount,
+                result.micros / 1000.0);
     std::printf("Bench: %llu\n", nodes);
     std::printf("%llu nodes %llu nps\n", nodes, static_cast<unsigned long long>(benchNodesPerSecond(result)));
     std::fflush(stdout);

@@ -26,10 +26,8 @@ namespace {
 // a number gives 0).
 int decimalArgument(const char* text) {
     long value = std::strtol(text, nullptr, 10);
-    if (value > INT_MAX)
-        value = INT_MAX;
-    if (value < INT_MIN)
-        value = INT_MIN;
+    if (value > INT_MAX) value = INT_MAX;
+    if (value < INT_MIN) value = INT_MIN;
     return static_cast<int>(value);
 }
 
@@ -49,12 +47,10 @@ bool suiteFileReadable(const char* fileName, const char* suiteName) {
         cause = errno;
     } else {
         struct stat info;
-        if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode))
-            cause = EISDIR;
+        if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) cause = EISDIR;
         std::fclose(file);
     }
-    if (cause == 0)
-        return true;
+    if (cause == 0) return true;
     logger.logWrite(LogError, "file not found : %s", fileName);
     std::fprintf(stderr, "Cannot read %s file %s (%s)\n", suiteName, fileName, std::strerror(cause));
     return false;
@@ -65,8 +61,7 @@ enum class PerftKind { Count, Detailed, Divide };
 // -perft / -perftd / -divide: depth [-fen FEN].
 int runPerftMode(EngineSettings& settings, int argumentCount, char** argv, PerftKind kind) {
     const bool withFen = argumentCount == 4;
-    if (!(argumentCount == 2 || (withFen && std::strcmp(argv[3], "-fen") == 0)))
-        return RunCommandLoop;
+    if (!(argumentCount == 2 || (withFen && std::strcmp(argv[3], "-fen") == 0))) return RunCommandLoop;
     const int depth = decimalArgument(argv[2]);
     prepareEngine(settings);
     Engine& engine = *settings.engine;
@@ -85,23 +80,19 @@ int runPerftMode(EngineSettings& settings, int argumentCount, char** argv, Perft
 }  // namespace
 
 int testSuiteMoveTime(const char* secondsArgument) {
-    if (secondsArgument == nullptr)
-        return 5000000;
+    if (secondsArgument == nullptr) return 5000000;
     const auto seconds = static_cast<float>(std::strtod(secondsArgument, nullptr));
     // Negative (and unreadable NaN) times give the default; huge ones saturate.
-    if (!(seconds >= 0.0f))
-        return 5000000;
+    if (!(seconds >= 0.0f)) return 5000000;
     const float micros = seconds * 1000000.0f;
-    if (micros >= 2147483647.0f)
-        return INT_MAX;
+    if (micros >= 2147483647.0f) return INT_MAX;
     return static_cast<int>(micros);
 }
 
 void printHelp(const EngineSettings& settings) {
     std::printf("%s %s (%s) by %s\n", EngineName, EngineVersion, settings.buildText, EngineAuthor);
     std::printf("Built on %s at %s\n", BuildDate, BuildTime);
-    if (settings.popcountAvailable)
-        std::printf("Popcount instruction enable\n");
+    if (settings.popcountAvailable) std::printf("Popcount instruction enable\n");
     std::printf("\n");
     std::printf("Vexlor -testsuite <filename.epd> <time>\n");
     std::printf("Vexlor -perftsuite <filename.epd> <depth>\n");
@@ -124,10 +115,8 @@ int dispatchCommandLine(EngineSettings& settings, int argc, char** argv) {
         return 1;
     }
     if (std::strcmp(mode, "-testsuite") == 0) {
-        if (argumentCount != 2 && argumentCount != 3)
-            return RunCommandLoop;
-        if (!suiteFileReadable(argv[2], "test suite"))
-            return 0;
+        if (argumentCount != 2 && argumentCount != 3) return RunCommandLoop;
+        if (!suiteFileReadable(argv[2], "test suite")) return 0;
         const int moveTime = testSuiteMoveTime(argumentCount == 3 ? argv[3] : nullptr);
         prepareEngine(settings);
         engine.searchMode = ModeMoveTime;
@@ -136,67 +125,52 @@ int dispatchCommandLine(EngineSettings& settings, int argc, char** argv) {
         return 1;
     }
     if (std::strcmp(mode, "-perftsuite") == 0) {
-        if (argumentCount != 2 && argumentCount != 3)
-            return RunCommandLoop;
+        if (argumentCount != 2 && argumentCount != 3) return RunCommandLoop;
         int depth = argumentCount == 2 ? 1 : decimalArgument(argv[3]);
-        if (depth < 0)
-            depth = 5;
-        if (!suiteFileReadable(argv[2], "perft suite"))
-            return 0;
+        if (depth < 0) depth = 5;
+        if (!suiteFileReadable(argv[2], "perft suite")) return 0;
         prepareEngine(settings);
         runPerftSuite(engine.perftTester, argv[2], depth);
         return 1;
     }
     if (std::strcmp(mode, "-evalsuite") == 0) {
-        if (argumentCount != 2)
-            return RunCommandLoop;
-        if (!suiteFileReadable(argv[2], "evaluation suite"))
-            return 0;
+        if (argumentCount != 2) return RunCommandLoop;
+        if (!suiteFileReadable(argv[2], "evaluation suite")) return 0;
         prepareEngine(settings);
         runEvalSuite(engine, argv[2]);
         return 1;
     }
     if (std::strcmp(mode, "-checkfensuite") == 0) {
-        if (argumentCount != 2)
-            return RunCommandLoop;
-        if (!suiteFileReadable(argv[2], "FEN check suite"))
-            return 0;
+        if (argumentCount != 2) return RunCommandLoop;
+        if (!suiteFileReadable(argv[2], "FEN check suite")) return 0;
         prepareEngine(settings);
         runCheckFenSuite(engine, argv[2]);
         return 1;
     }
     if (std::strcmp(mode, "-testsee") == 0) {
-        if (argumentCount != 2)
-            return RunCommandLoop;
-        if (!suiteFileReadable(argv[2], "exchange test"))
-            return 0;
+        if (argumentCount != 2) return RunCommandLoop;
+        if (!suiteFileReadable(argv[2], "exchange test")) return 0;
         prepareEngine(settings);
         engine.searchMode = ModeMoveTime;
         engine.moveTime = 10000000;
         runSeeTest(engine, argv[2]);
         return 1;
     }
-    if (std::strcmp(mode, "-perftd") == 0)
-        return runPerftMode(settings, argumentCount, argv, PerftKind::Detailed);
-    if (std::strcmp(mode, "-perft") == 0)
-        return runPerftMode(settings, argumentCount, argv, PerftKind::Count);
-    if (std::strcmp(mode, "-divide") == 0)
-        return runPerftMode(settings, argumentCount, argv, PerftKind::Divide);
+    if (std::strcmp(mode, "-perftd") == 0) return runPerftMode(settings, argumentCount, argv, PerftKind::Detailed);
+    if (std::strcmp(mode, "-perft") == 0) return runPerftMode(settings, argumentCount, argv, PerftKind::Count);
+    if (std::strcmp(mode, "-divide") == 0) return runPerftMode(settings, argumentCount, argv, PerftKind::Divide);
     if (std::strcmp(mode, "-buildbook") == 0) {
-        if (argumentCount != 5)
-            return RunCommandLoop;
+        if (argumentCount != 5) return RunCommandLoop;
         const int depth = decimalArgument(argv[4]);
         const int count = decimalArgument(argv[5]);
         // Book building always uses a 32 MB table, whatever Hash says.
         initTables(engine, 32);
         engine.newGame();
-        if (!buildBook(engine, argv[2], argv[3], depth, count))
-            return 0;
+        if (!buildBook(engine, argv[2], argv[3], depth, count)) return 0;
         return 1;
     }
     if (std::strcmp(mode, "bench") == 0 || std::strcmp(mode, "-bench") == 0) {
-        if (argumentCount != 1)
-            return RunCommandLoop;
+        if (argumentCount != 1) return RunCommandLoop;
         return runBenchMode() ? 1 : 0;
     }
     logger.logWrite(LogWarning, "Unknown command line parameter '%s'", mode);

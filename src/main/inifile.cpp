@@ -19,12 +19,9 @@ bool readUpTo(int fd, std::string& text, std::size_t limit) {
     std::size_t got = 0;
     while (got < limit) {
         const ssize_t n = read(fd, text.data() + got, limit - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
     text.resize(got);
@@ -35,14 +32,12 @@ bool readUpTo(int fd, std::string& text, std::size_t limit) {
 // up to and including the line feed, at most IniLineSize - 1 characters (a
 // longer line goes on as the next one). Returns false at the end.
 bool nextLine(const std::string& text, std::size_t& position, char (&line)[IniLineSize]) {
-    if (position >= text.size())
-        return false;
+    if (position >= text.size()) return false;
     std::size_t length = 0;
     while (position < text.size() && length < IniLineSize - 1) {
         const char c = text[position++];
         line[length++] = c;
-        if (c == '\n')
-            break;
+        if (c == '\n') break;
     }
     line[length] = '\0';
     return true;
@@ -66,8 +61,7 @@ IniFileStatus readIniFileText(std::string& text) {
     text.clear();
     // Non-blocking, so that opening a FIFO does not wait for a writer.
     const int fd = open(IniFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return IniFileStatus::Missing;
+    if (fd < 0) return IniFileStatus::Missing;
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
@@ -90,8 +84,7 @@ IniFileStatus readIniFileText(std::string& text) {
 int readIniString(const char* key, char* out, int outSize) {
     std::string text;
     const IniFileStatus status = readIniFileText(text);
-    if (status != IniFileStatus::Read && status != IniFileStatus::Cut)
-        return 0;
+    if (status != IniFileStatus::Read && status != IniFileStatus::Cut) return 0;
 
     char line[IniLineSize];
     std::size_t position = 0;
@@ -100,22 +93,18 @@ int readIniString(const char* key, char* out, int outSize) {
     while (!found && nextLine(text, position, line)) {
         cutAtControl(line);
         const size_t length = std::strlen(line);
-        if (length <= 2)
-            continue;
+        if (length <= 2) continue;
         if (line[0] == '[') {
             // The section name runs up to the last character, whatever it is.
             line[length - 1] = '\0';
             inEngineSection = std::strcmp(line + 1, "Engine") == 0;
             continue;
         }
-        if (!inEngineSection)
-            continue;
+        if (!inEngineSection) continue;
         char* equals = std::strchr(line, '=');
-        if (equals == nullptr)
-            continue;
+        if (equals == nullptr) continue;
         *equals = '\0';
-        if (std::strcmp(line, key) != 0)
-            continue;
+        if (std::strcmp(line, key) != 0) continue;
         if (outSize > 0) {
             // Values longer than the buffer are cut.
             std::snprintf(out, static_cast<size_t>(outSize), "%s", equals + 1);
@@ -127,14 +116,11 @@ int readIniString(const char* key, char* out, int outSize) {
 
 int readIniInt(const char* key, int& value) {
     char text[IniLineSize];
-    if (!readIniString(key, text, sizeof text))
-        return 0;
+    if (!readIniString(key, text, sizeof text)) return 0;
     long number = std::strtol(text, nullptr, 10);
     // Out-of-range numbers saturate instead of wrapping around.
-    if (number > INT_MAX)
-        number = INT_MAX;
-    if (number < INT_MIN)
-        number = INT_MIN;
+    if (number > INT_MAX) number = INT_MAX;
+    if (number < INT_MIN) number = INT_MIN;
     value = static_cast<int>(number);
     return 1;
 }

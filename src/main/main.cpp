@@ -1,6 +1,4 @@
 // Program entry of Vexlor.
 #include "main/startup.h"
 
-int main(int argc, char** argv) {
-    return runProgram(argc, argv);
-}
+int main(int argc, char** argv) { return runProgram(argc, argv); }

@@ -19,8 +19,7 @@ int loadSettings(EngineSettings& settings) {
     // that is there but cannot be used is reported on standard error.
     std::string text;
     const IniFileStatus status = readIniFileText(text);
-    if (status == IniFileStatus::Missing)
-        return 0;
+    if (status == IniFileStatus::Missing) return 0;
     if (status == IniFileStatus::NotRegular) {
         std::fprintf(stderr, "Config file %s is not a regular file, using default parameters\n", IniFileName);
         return 0;
@@ -30,10 +29,8 @@ int loadSettings(EngineSettings& settings) {
                      IniFileName, IniMaxBytes, IniMaxBytes);
 
     readIniInt("Hash", settings.Hash);
-    if (settings.Hash < HashMinMegabytes)
-        settings.Hash = HashMinMegabytes;
-    if (settings.Hash > HashMaxMegabytes)
-        settings.Hash = HashMaxMegabytes;
+    if (settings.Hash < HashMinMegabytes) settings.Hash = HashMinMegabytes;
+    if (settings.Hash > HashMaxMegabytes) settings.Hash = HashMaxMegabytes;
     readIniInt("Book", settings.Book);
     readIniString("BookFile", settings.BookFile, sizeof settings.BookFile);
     readIniInt("UseStrength", settings.UseStrength);

@@ -7,8 +7,8 @@
 #include <cpuid.h>
 #endif
 
-#include "eval/strength.h"
 #include "base/identity.h"
+#include "eval/strength.h"
 #include "log/logger.h"
 #include "main/cmdline.h"
 #include "main/inifile.h"
@@ -32,8 +32,7 @@ void configureLogger(const EngineSettings& settings) {
     logger.setPidInName(settings.LogPID != 0);
     for (int level = 0; level < LogLevelCount; ++level)
         logger.setLevelEnabled(level, (settings.LogLevel >> level) & 1);
-    if (settings.LogLevel != 0)
-        logger.openLogFile();
+    if (settings.LogLevel != 0) logger.openLogFile();
 }
 
 namespace {
@@ -46,8 +45,7 @@ int checkProcessor(EngineSettings& settings) {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     const unsigned highestLeaf = __get_cpuid_max(0, nullptr);
     bool hasPopcount = false;
-    if (highestLeaf != 0 && __get_cpuid(1, &eax, &ebx, &ecx, &edx))
-        hasPopcount = (ecx & (1u << 23)) != 0;
+    if (highestLeaf != 0 && __get_cpuid(1, &eax, &ebx, &ecx, &edx)) hasPopcount = (ecx & (1u << 23)) != 0;
     if (!hasPopcount) {
         logger.logWrite(LogCritical, "Hardware popcount not supported");
         std::printf("Hardware popcount not supported : use vexlor-%d%d-linux-64.exe\n", EngineVersionMajor,
@@ -107,15 +105,12 @@ int runProgram(int argc, char** argv) {
 
     // Without POPCNT the program stops here: no teardown, the log file is
     // completed when the program ends.
-    if (!checkProcessor(settings))
-        return 0;
+    if (!checkProcessor(settings)) return 0;
 
     if (argc >= 2) {
         const int status = dispatchCommandLine(settings, argc, argv);
-        if (status == 0)
-            return 0;
-        if (status == 1)
-            return teardown(settings);
+        if (status == 0) return 0;
+        if (status == 1) return teardown(settings);
     }
     runCommandLoop(settings);
     return teardown(settings);

@@ -72,100 +72,99 @@ int checkFenLine(const char* line) {
         const bool digit = c >= '0' && c <= '9';
 
         switch (state) {
-            case FenState::Placement: {
-                const char* letter = c != '\0' ? std::strchr(PieceLetters, c) : nullptr;
-                if (letter != nullptr) {
-                    const int index = static_cast<int>(letter - PieceLetters);
-                    const int type = index % 6;  // 0 pawn .. 5 king
-                    const int count = ++letterCount[index];
-                    if (type == 0 && (count > MaxPawns || rankIndex == 0 || rankIndex == 7)) return 0;
-                    if (type == 5 && count > MaxKings) return 0;
-                    if (type != 0 && type != 5 && count > MaxOtherPieces) return 0;
-                    if (squares >= 8 || rankIndex < 0) return 0;
-                    squares += 1;
-                } else if (c >= '1' && c <= '8') {
-                    squares += c - '0';
-                    if (squares > 8) return 0;
-                } else if (c == '/') {
-                    rankIndex -= 1;
-                    squares = 0;
-                    break;
-                } else if (c == ' ') {
-                    state = FenState::Side;
-                    break;
-                } else {
-                    return 0;
-                }
-                // A full rank: either another rank follows or the board ends.
-                if (squares == 8) {
-                    if (rankIndex > 0) {
-                        state = FenState::RankEnd;
-                    } else {
-                        state = FenState::Separator;
-                        afterSeparator = FenState::Side;
-                    }
-                }
+        case FenState::Placement: {
+            const char* letter = c != '\0' ? std::strchr(PieceLetters, c) : nullptr;
+            if (letter != nullptr) {
+                const int index = static_cast<int>(letter - PieceLetters);
+                const int type = index % 6;  // 0 pawn .. 5 king
+                const int count = ++letterCount[index];
+                if (type == 0 && (count > MaxPawns || rankIndex == 0 || rankIndex == 7)) return 0;
+                if (type == 5 && count > MaxKings) return 0;
+                if (type != 0 && type != 5 && count > MaxOtherPieces) return 0;
+                if (squares >= 8 || rankIndex < 0) return 0;
+                squares += 1;
+            } else if (c >= '1' && c <= '8') {
+                squares += c - '0';
+                if (squares > 8) return 0;
+            } else if (c == '/') {
+                rankIndex -= 1;
+                squares = 0;
                 break;
+            } else if (c == ' ') {
+                state = FenState::Side;
+                break;
+            } else {
+                return 0;
             }
-            case FenState::RankEnd:
-                if (c == '/') {
-                    rankIndex -= 1;
-                    squares = 0;
-                    state = FenState::Placement;
-                } else if (c == ' ') {
-                    state = FenState::Side;
+            // A full rank: either another rank follows or the board ends.
+            if (squares == 8) {
+                if (rankIndex > 0) {
+                    state = FenState::RankEnd;
                 } else {
-                    return 0;
+                    state = FenState::Separator;
+                    afterSeparator = FenState::Side;
                 }
-                break;
-            case FenState::Separator:
-                if (c != ' ') return 0;
-                state = afterSeparator;
-                break;
-            case FenState::Side:
-                if (c != 'w' && c != 'b') return 0;
-                state = FenState::Separator;
-                afterSeparator = FenState::Castling;
-                break;
-            case FenState::Castling:
-                if (c == ' ') {
-                    state = FenState::EnPassant;
+            }
+            break;
+        }
+        case FenState::RankEnd:
+            if (c == '/') {
+                rankIndex -= 1;
+                squares = 0;
+                state = FenState::Placement;
+            } else if (c == ' ') {
+                state = FenState::Side;
+            } else {
+                return 0;
+            }
+            break;
+        case FenState::Separator:
+            if (c != ' ') return 0;
+            state = afterSeparator;
+            break;
+        case FenState::Side:
+            if (c != 'w' && c != 'b') return 0;
+            state = FenState::Separator;
+            afterSeparator = FenState::Castling;
+            break;
+        case FenState::Castling:
+            if (c == ' ') {
+                state = FenState::EnPassant;
+                counter = 0;
+            } else if (c != 'K' && c != 'Q' && c != 'k' && c != 'q' && c != '-') {
+                return 0;
+            }
+            break;
+        case FenState::EnPassant:
+            if (c == ' ') {
+                state = FenState::HalfMove;
+                counter = 0;
+            } else if (c >= 'a' && c <= 'h') {
+                if (counter != 0) return 0;
+                counter = 1;
+            } else if (c >= '1' && c <= '8') {
+                if (counter != 1) return 0;
+                counter = 2;
+            } else if (c != ';' && c != '-') {
+                return 0;
+            }
+            break;
+        case FenState::HalfMove:
+        case FenState::FullMove:
+            if (c == ' ') {
+                if (state == FenState::HalfMove) {
+                    state = FenState::FullMove;
                     counter = 0;
-                } else if (c != 'K' && c != 'Q' && c != 'k' && c != 'q' && c != '-') {
-                    return 0;
-                }
-                break;
-            case FenState::EnPassant:
-                if (c == ' ') {
-                    state = FenState::HalfMove;
-                    counter = 0;
-                } else if (c >= 'a' && c <= 'h') {
-                    if (counter != 0) return 0;
-                    counter = 1;
-                } else if (c >= '1' && c <= '8') {
-                    if (counter != 1) return 0;
-                    counter = 2;
-                } else if (c != ';' && c != '-') {
-                    return 0;
-                }
-                break;
-            case FenState::HalfMove:
-            case FenState::FullMove:
-                if (c == ' ') {
-                    if (state == FenState::HalfMove) {
-                        state = FenState::FullMove;
-                        counter = 0;
-                    } else {
-                        state = FenState::Rest;
-                    }
-                } else if (digit) {
-                    if (++counter > MaxCounterDigits) return 0;
                 } else {
-                    state = FenState::Rest;  // anything is accepted from here on
+                    state = FenState::Rest;
                 }
-                break;
-            case FenState::Rest:
-                break;
+            } else if (digit) {
+                if (++counter > MaxCounterDigits) return 0;
+            } else {
+                state = FenState::Rest;  // anything is accepted from here on
+            }
+            break;
+        case FenState::Rest: break;
         }
     }
     return state == FenState::HalfMove || state == FenState::FullMove || state == FenState::Rest;

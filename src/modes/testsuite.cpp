@@ -20,11 +20,10 @@
 namespace {
 
 constexpr int EpdLineSize = 512;
-constexpr int FenFieldSize = 256;    // at most 255 characters
-constexpr int MovesFieldSize = 32;   // at most 31 characters
-constexpr int NameFieldSize = 256;   // at most 255 characters
-constexpr char Separator[] =
-    "-------------------------------------------------------------------------------";
+constexpr int FenFieldSize = 256;   // at most 255 characters
+constexpr int MovesFieldSize = 32;  // at most 31 characters
+constexpr int NameFieldSize = 256;  // at most 255 characters
+constexpr char Separator[] = "-------------------------------------------------------------------------------";
 
 double wallMicroseconds() { return static_cast<double>(wallClockMicroseconds()); }
 

@@ -5,9 +5,9 @@
 
 #include "base/identity.h"
 #include "log/logger.h"
-#include "protocol/settings.h"
 #include "protocol/handler.h"
 #include "protocol/output.h"
+#include "protocol/settings.h"
 
 namespace {
 
@@ -25,8 +25,7 @@ int readInputLine(EngineSettings& settings) {
     char* line = settings.lineBuffer;
     const int capacity = settings.lineBufferCapacity;
     settings.lineTooLong = false;
-    if (std::fgets(line, capacity, stdin) == nullptr)
-        return 0;
+    if (std::fgets(line, capacity, stdin) == nullptr) return 0;
     size_t length = std::strlen(line);
     if (length > 0 && line[length - 1] == '\n') {
         line[--length] = '\0';
@@ -41,8 +40,7 @@ int readInputLine(EngineSettings& settings) {
             return 1;
         }
     }
-    if (length > 0 && line[length - 1] == '\r')
-        line[--length] = '\0';
+    if (length > 0 && line[length - 1] == '\r') line[--length] = '\0';
     return 1;
 }
 
@@ -50,16 +48,13 @@ void dispatchInputLine(EngineSettings& settings) {
     const char* line = settings.lineBuffer;
     if (settings.lineTooLong) {
         logger.logWrite(LogError, "input line longer than %d characters ignored", settings.lineBufferCapacity - 1);
-        if (settings.protocol != nullptr)
-            settings.protocol->rejectLongLine(line);
+        if (settings.protocol != nullptr) settings.protocol->rejectLongLine(line);
         return;
     }
     logger.logWrite(LogGui, "<< %s", line);
-    if (line[0] == '\0')
-        return;
+    if (line[0] == '\0') return;
     // Looked up anew for every line: the first command replaces the handler.
-    if (settings.protocol != nullptr && settings.protocol->handleLine(line) == 0)
-        settings.quitRequested = true;
+    if (settings.protocol != nullptr && settings.protocol->handleLine(line) == 0) settings.quitRequested = true;
 }
 
 void runCommandLoop(EngineSettings& settings) {
@@ -87,8 +82,7 @@ void runCommandLoop(EngineSettings& settings) {
 }
 
 void pollInputLine(EngineSettings& settings) {
-    if (settings.lineBuffer == nullptr || settings.quitRequested)
-        return;
+    if (settings.lineBuffer == nullptr || settings.quitRequested) return;
     if (!readInputLine(settings)) {
         // End of input during a search: stop it as a "quit" would, once.
         if (std::feof(stdin) && settings.protocol != nullptr && settings.protocol->handleLine("quit") == 0)

@@ -9,8 +9,7 @@
 #include "search/engine.h"
 
 void attachEngineOutput(Engine* engine, EngineOutput* output) {
-    if (engine != nullptr)
-        engine->attachOutput(output);
+    if (engine != nullptr) engine->attachOutput(output);
 }
 
 ConsoleProtocol::ConsoleProtocol(Engine* engineRef, EngineSettings* settingsRef)
@@ -28,8 +27,7 @@ namespace {
 // Replaces the console handler (already destroyed by the caller) by the
 // chosen front end and lets it answer the selecting line.
 template <typename Handler>
-int switchProtocol(Engine* engine, EngineSettings* settings, int kind, const char* logText,
-                   const char* line) {
+int switchProtocol(Engine* engine, EngineSettings* settings, int kind, const char* logText, const char* line) {
     settings->protocolKind = kind;
     logger.logWrite(LogInfo, "%s", logText);
     Handler* handler = new Handler(engine, settings);
@@ -57,10 +55,8 @@ int ConsoleProtocol::handleLine(const char* line) {
         return switchProtocol<XboardProtocol>(engineRef, settingsRef, ProtocolXboard, "using protocol XBoard",
                                               "xboard");
     }
-    if (std::strncmp(line, "setvalue ", 9) == 0)
-        return 1;
-    if (std::strcmp(line, "quit") == 0)
-        return 0;
+    if (std::strncmp(line, "setvalue ", 9) == 0) return 1;
+    if (std::strcmp(line, "quit") == 0) return 0;
     logger.logWrite(LogError, "unknown protocol '%s'", line);
     return 0;
 }

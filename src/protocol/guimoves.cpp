@@ -27,8 +27,7 @@ bool isRankChar(char c) { return c >= '1' && c <= '8'; }
 // Reads a square pair from the first four characters; the checks stop at the
 // text's end, so a short text is never read past its terminator.
 bool readSquares(const char* text, MoveToken& token) {
-    if (!isFileChar(text[0]) || !isRankChar(text[1]) || !isFileChar(text[2]) || !isRankChar(text[3]))
-        return false;
+    if (!isFileChar(text[0]) || !isRankChar(text[1]) || !isFileChar(text[2]) || !isRankChar(text[3])) return false;
     token.from = makeSquare(text[0] - 'a', text[1] - '1');
     token.to = makeSquare(text[2] - 'a', text[3] - '1');
     return true;
@@ -36,11 +35,11 @@ bool readSquares(const char* text, MoveToken& token) {
 
 int promotionFromLetter(char c) {
     switch (c) {
-        case 'q': return Queen;
-        case 'r': return Rook;
-        case 'b': return Bishop;
-        case 'n': return Knight;
-        default: return NoPiece;
+    case 'q': return Queen;
+    case 'r': return Rook;
+    case 'b': return Bishop;
+    case 'n': return Knight;
+    default: return NoPiece;
     }
 }
 
@@ -92,8 +91,8 @@ Move buildGuiMove(const Board& board, const MoveToken& token) {
             else if (fileOf(to) == 6)
                 to = board.castleRookSquare[KingSide][side];
         }
-        const bool rookSquare = to == board.castleRookSquare[KingSide][side] ||
-                                to == board.castleRookSquare[QueenSide][side];
+        const bool rookSquare =
+            to == board.castleRookSquare[KingSide][side] || to == board.castleRookSquare[QueenSide][side];
         if (rookSquare && (board.pieceBB[side][Rook] & SquareBit[to])) {
             flags |= CastleFlag;
             captured = NoPiece;
@@ -106,16 +105,14 @@ Move buildGuiMove(const Board& board, const MoveToken& token) {
 // reaching the last rank needs one: anything else would leave a piece that
 // cannot exist (a knight turning into a queen, a pawn on the eighth rank).
 bool promotionFits(const Board& board, Move move) {
-    if (movePiece(move) != Pawn)
-        return movePromotion(move) == NoPiece;
+    if (movePiece(move) != Pawn) return movePromotion(move) == NoPiece;
     const int lastRank = board.sideToMove == White ? 7 : 0;
     return (rankOf(moveTo(move)) == lastRank) == (movePromotion(move) != NoPiece);
 }
 
 // Checks the move against the position and plays it as a game move.
 int playMove(Engine& engine, Move move) {
-    if (!promotionFits(engine.board, move) || !isPseudoLegal(engine.board, move))
-        return 0;
+    if (!promotionFits(engine.board, move) || !isPseudoLegal(engine.board, move)) return 0;
     return engine.playGameMove(move);
 }
 
@@ -124,8 +121,7 @@ int playMove(Engine& engine, Move move) {
 void reportIllegalMove(Engine& engine, const char* token) {
     char text[32] = "Illegal move: ";
     size_t length = std::strlen(text);
-    for (int i = 0; i < 5 && token[i] != '\0' && token[i] != ' '; ++i)
-        text[length++] = token[i];
+    for (int i = 0; i < 5 && token[i] != '\0' && token[i] != ' '; ++i) text[length++] = token[i];
     text[length] = '\0';
     logger.logWrite(LogError, "%s", text);
     engine.output->reportString(text);
@@ -135,8 +131,7 @@ void reportIllegalMove(Engine& engine, const char* token) {
 
 int applyMoveList(Engine& engine, const char* text) {
     const char* p = text;
-    while (*p == ' ')
-        ++p;
+    while (*p == ' ') ++p;
     while (*p != '\0') {
         const char* start = p;
         MoveToken token;
@@ -165,8 +160,7 @@ int applyMoveList(Engine& engine, const char* text) {
         }
 
         // Step 3: blanks before the next token.
-        while (*p == ' ')
-            ++p;
+        while (*p == ' ') ++p;
 
         // Step 4: build and play the move; the rest of the list stays unread
         // after an illegal one.

@@ -6,8 +6,7 @@ struct EngineSettings;
 
 class ProtocolHandler {
 public:
-    ProtocolHandler(Engine* engineRef, EngineSettings* settingsRef)
-        : engine(engineRef), settings(settingsRef) {}
+    ProtocolHandler(Engine* engineRef, EngineSettings* settingsRef) : engine(engineRef), settings(settingsRef) {}
     virtual ~ProtocolHandler() = default;
     ProtocolHandler(const ProtocolHandler&) = delete;
     ProtocolHandler& operator=(const ProtocolHandler&) = delete;

@@ -8,8 +8,8 @@
 #include "log/logger.h"
 #include "search/score.h"
 
-void formatConsoleLine(char* out, int index, int depth, int score, const Move* pv, int pvLength,
-                       uint64_t nodes, double elapsedMicros, unsigned selDepth, int bound) {
+void formatConsoleLine(char* out, int index, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
+                       double elapsedMicros, unsigned selDepth, int bound) {
     // Principal variation in the long descriptive form, one blank after each move.
     char pvText[LineBufferSize];
     size_t used = 0;
@@ -18,8 +18,7 @@ void formatConsoleLine(char* out, int index, int depth, int score, const Move* p
         char moveText[MoveTextSize];
         moveToLongText(pv[i], moveText);
         const size_t length = std::strlen(moveText);
-        if (used + length + 2 > sizeof pvText)
-            break;
+        if (used + length + 2 > sizeof pvText) break;
         std::memcpy(pvText + used, moveText, length);
         used += length;
         pvText[used++] = ' ';
@@ -39,15 +38,15 @@ void formatConsoleLine(char* out, int index, int depth, int score, const Move* p
     else if (score >= MateBound)
         std::snprintf(scoreText, sizeof scoreText, "+M%d", (MateScore - score) / 2 + 1);
     else if (score >= 0)
-        std::snprintf(scoreText, sizeof scoreText, "+%.2f", static_cast<double>(static_cast<float>(score) * 0.01f));
+        std::snprintf(scoreText, sizeof scoreText, "+%.2f",
+                      static_cast<double>(static_cast<float>(score) * 0.01f));
     else
         std::snprintf(scoreText, sizeof scoreText, "%.2f", static_cast<double>(static_cast<float>(score) * 0.01f));
 
     const char boundChar = (bound >= 0 && bound <= 2) ? " -+"[bound] : ' ';
     if (index == 1)
-        std::snprintf(out, LineBufferSize, "%2d/%-2u%c %s %llu %6d %7s %s", depth, selDepth, boundChar,
-                      timeText, static_cast<unsigned long long>(nodes), static_cast<int>(speed), scoreText,
-                      pvText);
+        std::snprintf(out, LineBufferSize, "%2d/%-2u%c %s %llu %6d %7s %s", depth, selDepth, boundChar, timeText,
+                      static_cast<unsigned long long>(nodes), static_cast<int>(speed), scoreText, pvText);
     else
         std::snprintf(out, LineBufferSize, "       %s %llu %6d %7s %s", timeText,
                       static_cast<unsigned long long>(nodes), static_cast<int>(speed), scoreText, pvText);
@@ -70,8 +69,8 @@ void ConsoleOutput::reportPv(int depth, int score, const Move* pv, int pvLength,
     writeConsoleLine(line);
 }
 
-void ConsoleOutput::reportMultiPv(int index, int depth, int score, const Move* pv, int pvLength,
-                                  uint64_t nodes, double elapsedMicros, unsigned selDepth, int bound) {
+void ConsoleOutput::reportMultiPv(int index, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
+                                  double elapsedMicros, unsigned selDepth, int bound) {
     char line[LineBufferSize];
     formatConsoleLine(line, index, depth, score, pv, pvLength, nodes, elapsedMicros, selDepth, bound);
     writeConsoleLine(line);

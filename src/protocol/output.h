@@ -13,11 +13,10 @@
 class ConsoleOutput : public EngineOutput {
 public:
     void reportBestMove(int) override {}
-    void reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
-                  double elapsedMicros, unsigned selDepth, int bound) override;
-    void reportMultiPv(int index, int depth, int score, const Move* pv, int pvLength,
-                       uint64_t nodes, double elapsedMicros, unsigned selDepth,
-                       int bound) override;
+    void reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes, double elapsedMicros,
+                  unsigned selDepth, int bound) override;
+    void reportMultiPv(int index, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
+                       double elapsedMicros, unsigned selDepth, int bound) override;
     void reportHashFull(int) override {}
     void reportDepth(int) override {}
     void pollInput() override {}  // input stays unread in the command-line modes
@@ -28,5 +27,5 @@ public:
 
 // Formats the console search line (without line end) into `out` (LineBufferSize
 // bytes). Index 1 gives the full form, any other index the indented form.
-void formatConsoleLine(char* out, int index, int depth, int score, const Move* pv, int pvLength,
-                       uint64_t nodes, double elapsedMicros, unsigned selDepth, int bound);
+void formatConsoleLine(char* out, int index, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
+                       double elapsedMicros, unsigned selDepth, int bound);

@@ -27,26 +27,26 @@ inline constexpr int ProtocolUci = 1;
 inline constexpr int ProtocolXboard = 2;
 
 struct EngineSettings {
-    Engine* engine = nullptr;             // created at start-up, destroyed at exit
-    ProtocolHandler* protocol = nullptr;  // the current front end (owned)
-    char* lineBuffer = nullptr;           // input line, allocated by the command loop
+    Engine* engine = nullptr;                 // created at start-up, destroyed at exit
+    ProtocolHandler* protocol = nullptr;      // the current front end (owned)
+    char* lineBuffer = nullptr;               // input line, allocated by the command loop
     int lineBufferCapacity = LineBufferSize;  // bytes at lineBuffer
-    bool lineTooLong = false;             // the last line read did not fit and was dropped
-    int protocolKind = ProtocolNone;      // 0 none yet, 1 UCI, 2 XBoard
-    bool quitRequested = false;           // the command loop ends when set
-    int popcountAvailable = 0;            // the processor has POPCNT
+    bool lineTooLong = false;                 // the last line read did not fit and was dropped
+    int protocolKind = ProtocolNone;          // 0 none yet, 1 UCI, 2 XBoard
+    bool quitRequested = false;               // the command loop ends when set
+    int popcountAvailable = 0;                // the processor has POPCNT
 
     // Values read from vexlor.ini (section "Engine"); key = field name.
-    int Hash = 32;                // megabytes, 1..16384
-    int Book = 0;                 // 1 = use the opening book
-    int UseStrength = 0;          // limit the playing strength
-    int StrengthELO = 2600;       // strength target
-    int LogLevel = 0;             // bit mask of enabled log levels; 0 = no log file
-    int LogFormat = 0;            // 0 text, else HTML
-    int LogPID = 0;               // process id in the log file name
-    int UseNullMovePruning = 1;   // UCI NullMovePruning default
-    int UseLMR = 1;               // UCI LateMoveReduction default
-    int MoveOverhead = 20;        // milliseconds the GUI adds per move (UCI Move Overhead default)
-    char buildText[8] = {};       // "64 bits" or "32 bits"
+    int Hash = 32;               // megabytes, 1..16384
+    int Book = 0;                // 1 = use the opening book
+    int UseStrength = 0;         // limit the playing strength
+    int StrengthELO = 2600;      // strength target
+    int LogLevel = 0;            // bit mask of enabled log levels; 0 = no log file
+    int LogFormat = 0;           // 0 text, else HTML
+    int LogPID = 0;              // process id in the log file name
+    int UseNullMovePruning = 1;  // UCI NullMovePruning default
+    int UseLMR = 1;              // UCI LateMoveReduction default
+    int MoveOverhead = 20;       // milliseconds the GUI adds per move (UCI Move Overhead default)
+    char buildText[8] = {};      // "64 bits" or "32 bits"
     char BookFile[BookFileSize] = "vexlorbook-11.bin";
 };

@@ -13,9 +13,9 @@
 #include "board/makemove.h"
 #include "board/move.h"
 #include "board/movegen.h"
-#include "modes/perftreport.h"
 #include "eval/strength.h"
 #include "log/logger.h"
+#include "modes/perftreport.h"
 #include "protocol/commandtext.h"
 #include "protocol/console.h"
 #include "protocol/guimoves.h"
@@ -25,23 +25,23 @@ namespace {
 
 // The commands, in the order a line is tested against them.
 enum class UciCommand {
-    Go,            // begins with "go "
-    IsReady,       // "isready"
-    Position,      // begins with "position "
-    PonderHit,     // "ponderhit"
-    Quit,          // "quit"
-    Uci,           // "uci"
-    NewGame,       // "ucinewgame"
-    Stop,          // "stop"
-    PerftDetailed, // begins with "perftd"
-    Perft,         // begins with "perft"
-    Divide,        // begins with "divide"
-    Debug,         // begins with "debug "
-    SetOption,     // begins with "setoption "
-    PrintBoard,    // begins with "printBoard"
-    Eval,          // begins with "eval"
-    PrintHashKey,  // begins with "printHashKey"
-    PrintFen,      // begins with "printFEN"
+    Go,             // begins with "go "
+    IsReady,        // "isready"
+    Position,       // begins with "position "
+    PonderHit,      // "ponderhit"
+    Quit,           // "quit"
+    Uci,            // "uci"
+    NewGame,        // "ucinewgame"
+    Stop,           // "stop"
+    PerftDetailed,  // begins with "perftd"
+    Perft,          // begins with "perft"
+    Divide,         // begins with "divide"
+    Debug,          // begins with "debug "
+    SetOption,      // begins with "setoption "
+    PrintBoard,     // begins with "printBoard"
+    Eval,           // begins with "eval"
+    PrintHashKey,   // begins with "printHashKey"
+    PrintFen,       // begins with "printFEN"
     Unknown,
 };
 
@@ -112,20 +112,18 @@ const char* boolText(int value) { return value ? "true" : "false"; }
 // position or search has no use for the old one).
 bool waitsForSearch(UciCommand command) {
     switch (command) {
-        case UciCommand::Go:
-        case UciCommand::Position:
-        case UciCommand::Uci:
-        case UciCommand::PerftDetailed:
-        case UciCommand::Perft:
-        case UciCommand::Divide:
-        case UciCommand::SetOption:
-        case UciCommand::PrintBoard:
-        case UciCommand::Eval:
-        case UciCommand::PrintHashKey:
-        case UciCommand::PrintFen:
-            return true;
-        default:
-            return false;
+    case UciCommand::Go:
+    case UciCommand::Position:
+    case UciCommand::Uci:
+    case UciCommand::PerftDetailed:
+    case UciCommand::Perft:
+    case UciCommand::Divide:
+    case UciCommand::SetOption:
+    case UciCommand::PrintBoard:
+    case UciCommand::Eval:
+    case UciCommand::PrintHashKey:
+    case UciCommand::PrintFen: return true;
+    default: return false;
     }
 }
 
@@ -153,24 +151,24 @@ int UciProtocol::handleLine(const char* line) {
     }
 
     switch (command) {
-        case UciCommand::Go: return handleGo(line);
-        case UciCommand::IsReady: sendLine("readyok"); return 1;
-        case UciCommand::Position: handlePosition(line); return 1;
-        case UciCommand::PonderHit: handlePonderHit(); return 1;
-        case UciCommand::Quit: return handleQuit();
-        case UciCommand::Uci: handleIdentification(); return 1;
-        case UciCommand::NewGame: handleNewGame(); return 1;
-        case UciCommand::Stop: handleStop(); return 1;
-        case UciCommand::PerftDetailed: handlePerft(line, 0); return 1;
-        case UciCommand::Perft: handlePerft(line, 1); return 1;
-        case UciCommand::Divide: handlePerft(line, 2); return 1;
-        case UciCommand::Debug: return 1;
-        case UciCommand::SetOption: handleSetOption(line); return 1;
-        case UciCommand::PrintBoard: printBoard(engine->board); return 1;
-        case UciCommand::Eval: handleEval(); return 1;
-        case UciCommand::PrintHashKey: handlePrintHashKey(); return 1;
-        case UciCommand::PrintFen: handlePrintFen(); return 1;
-        case UciCommand::Unknown: return 1;
+    case UciCommand::Go: return handleGo(line);
+    case UciCommand::IsReady: sendLine("readyok"); return 1;
+    case UciCommand::Position: handlePosition(line); return 1;
+    case UciCommand::PonderHit: handlePonderHit(); return 1;
+    case UciCommand::Quit: return handleQuit();
+    case UciCommand::Uci: handleIdentification(); return 1;
+    case UciCommand::NewGame: handleNewGame(); return 1;
+    case UciCommand::Stop: handleStop(); return 1;
+    case UciCommand::PerftDetailed: handlePerft(line, 0); return 1;
+    case UciCommand::Perft: handlePerft(line, 1); return 1;
+    case UciCommand::Divide: handlePerft(line, 2); return 1;
+    case UciCommand::Debug: return 1;
+    case UciCommand::SetOption: handleSetOption(line); return 1;
+    case UciCommand::PrintBoard: printBoard(engine->board); return 1;
+    case UciCommand::Eval: handleEval(); return 1;
+    case UciCommand::PrintHashKey: handlePrintHashKey(); return 1;
+    case UciCommand::PrintFen: handlePrintFen(); return 1;
+    case UciCommand::Unknown: return 1;
     }
     return 1;
 }
@@ -198,9 +196,8 @@ int UciProtocol::handleGo(const char* line) {
     limits.mateLimit = 0;
     limits.searchMoveCount = 0;
 
-    static constexpr const char* ValueKeywords[] = {"wtime ", "btime ", "winc ",  "binc ",
-                                                    "movetime ", "movestogo ", "depth ", "nodes ",
-                                                    "mate "};
+    static constexpr const char* ValueKeywords[] = {"wtime ",     "btime ", "winc ",  "binc ", "movetime ",
+                                                    "movestogo ", "depth ", "nodes ", "mate "};
     constexpr int ValueKeywordCount = sizeof ValueKeywords / sizeof ValueKeywords[0];
     const char* p = line + 2;
     bool readingMoves = false;
@@ -233,37 +230,43 @@ int UciProtocol::handleGo(const char* line) {
         p = readValueWord(p + std::strlen(ValueKeywords[keyword]), value);
         if (*p == ' ') ++p;
         switch (keyword) {
-            case 0: limits.clock[White] = static_cast<float>(clampToInt(value)); limits.searchMode = ModeClock; break;
-            case 1: limits.clock[Black] = static_cast<float>(clampToInt(value)); limits.searchMode = ModeClock; break;
-            case 2: limits.increment[White] = clampToInt(value); break;
-            case 3: limits.increment[Black] = clampToInt(value); break;
-            case 4: {
-                // Microseconds; a time beyond the 32-bit range is capped
-                // rather than wrapped into a negative (instant) one.
-                const int64_t micros = value > INT_MAX / 1000 ? INT_MAX : value * 1000;
-                limits.moveTime = micros < 0 ? 0 : static_cast<int>(micros);
-                limits.searchMode = ModeMoveTime;
-                break;
-            }
-            case 5:
-                // A negative count means nothing sensible; sudden death.
-                limits.movesToGo = value < 0 ? 0 : clampToInt(value);
-                limits.searchMode = ModeClock;
-                break;
-            case 6:
-                limits.searchMode = ModeFixedDepth;
-                limits.depthLimit = clampInt(clampToInt(value), 1, MaxIteration);
-                break;
-            case 7:
-                limits.searchMode = ModeNodeLimit;
-                limits.nodeLimit = value < 0 ? 0 : static_cast<uint64_t>(value);
-                break;
-            case 8:
-                // Mate in at most this many moves; the search otherwise
-                // runs as without limits.
-                limits.mateLimit = clampInt(clampToInt(value), 1, MaxIteration);
-                break;
-            default: break;
+        case 0:
+            limits.clock[White] = static_cast<float>(clampToInt(value));
+            limits.searchMode = ModeClock;
+            break;
+        case 1:
+            limits.clock[Black] = static_cast<float>(clampToInt(value));
+            limits.searchMode = ModeClock;
+            break;
+        case 2: limits.increment[White] = clampToInt(value); break;
+        case 3: limits.increment[Black] = clampToInt(value); break;
+        case 4: {
+            // Microseconds; a time beyond the 32-bit range is capped
+            // rather than wrapped into a negative (instant) one.
+            const int64_t micros = value > INT_MAX / 1000 ? INT_MAX : value * 1000;
+            limits.moveTime = micros < 0 ? 0 : static_cast<int>(micros);
+            limits.searchMode = ModeMoveTime;
+            break;
+        }
+        case 5:
+            // A negative count means nothing sensible; sudden death.
+            limits.movesToGo = value < 0 ? 0 : clampToInt(value);
+            limits.searchMode = ModeClock;
+            break;
+        case 6:
+            limits.searchMode = ModeFixedDepth;
+            limits.depthLimit = clampInt(clampToInt(value), 1, MaxIteration);
+            break;
+        case 7:
+            limits.searchMode = ModeNodeLimit;
+            limits.nodeLimit = value < 0 ? 0 : static_cast<uint64_t>(value);
+            break;
+        case 8:
+            // Mate in at most this many moves; the search otherwise
+            // runs as without limits.
+            limits.mateLimit = clampInt(clampToInt(value), 1, MaxIteration);
+            break;
+        default: break;
         }
     }
     e.setLimits(limits);
@@ -285,7 +288,8 @@ void UciProtocol::addSearchMove(SearchLimits& limits, const char* word) {
         char text[MoveTextSize];
         moveToText(legal.moves[k].move, e.board.chess960, text);
         if (std::strlen(text) == length && std::strncmp(text, word, length) == 0) {
-            if (limits.searchMoveCount < MaxMoves) limits.searchMoves[limits.searchMoveCount++] = legal.moves[k].move;
+            if (limits.searchMoveCount < MaxMoves)
+                limits.searchMoves[limits.searchMoveCount++] = legal.moves[k].move;
             return;
         }
     }
@@ -446,10 +450,9 @@ void UciProtocol::handleSetOption(const char* line) {
     if (!startsWith(text, "name ")) return;
     const char* name = text + 5;
 
-    static constexpr const char* Names[] = {"Hash ",    "Ponder ", "NullMovePruning ", "LateMoveReduction ",
-                                            "OwnBook ", "Book ",   "Clear ",           "MultiPV ",
-                                            "UCI_Elo ", "UCI_Chess960 ", "UCI_LimitStrength ",
-                                            "Move Overhead "};
+    static constexpr const char* Names[] = {
+        "Hash ",  "Ponder ",  "NullMovePruning ", "LateMoveReduction ", "OwnBook ",           "Book ",
+        "Clear ", "MultiPV ", "UCI_Elo ",         "UCI_Chess960 ",      "UCI_LimitStrength ", "Move Overhead "};
     constexpr int NameCount = sizeof Names / sizeof Names[0];
     int option = -1;
     for (int i = 0; i < NameCount && option < 0; ++i)
@@ -482,36 +485,36 @@ void UciProtocol::handleSetOption(const char* line) {
     const char* value = afterName + 6;
     const bool isTrue = equals(value, "true");
     switch (option) {
-        case 0: resizeHash(readInt(value)); break;
-        case 1:
-            e.setPonderAllowed(isTrue);
-            session.ponderOption = isTrue ? 1 : 0;
-            break;
-        case 2: e.setNullMovePruning(isTrue); break;
-        case 3: e.setLateMoveReduction(isTrue); break;
-        case 4:
-            if (isTrue) {
-                s.Book = 1;
-                loadBook(true);
-            } else {
-                s.Book = 0;
-                e.disableBook();
-            }
-            break;
-        case 7: e.setMultiPv(clampInt(readInt(value), 1, MaxPvLines)); break;
-        case 8: {
-            // Read as unsigned: a negative number counts as a huge one.
-            const int64_t elo = readInt64(value);
-            setStrengthElo(elo < 0 || elo > StrengthMaxElo ? StrengthMaxElo : static_cast<int>(elo));
-            break;
+    case 0: resizeHash(readInt(value)); break;
+    case 1:
+        e.setPonderAllowed(isTrue);
+        session.ponderOption = isTrue ? 1 : 0;
+        break;
+    case 2: e.setNullMovePruning(isTrue); break;
+    case 3: e.setLateMoveReduction(isTrue); break;
+    case 4:
+        if (isTrue) {
+            s.Book = 1;
+            loadBook(true);
+        } else {
+            s.Book = 0;
+            e.disableBook();
         }
-        case 9: e.setChess960(isTrue); break;
-        case 10:
-            session.limitStrength = isTrue ? 1 : 0;
-            setStrengthElo(strengthElo);
-            break;
-        case 11: e.setMoveOverhead(clampInt(readInt(value), 0, MaxMoveOverhead)); break;
-        default: break;
+        break;
+    case 7: e.setMultiPv(clampInt(readInt(value), 1, MaxPvLines)); break;
+    case 8: {
+        // Read as unsigned: a negative number counts as a huge one.
+        const int64_t elo = readInt64(value);
+        setStrengthElo(elo < 0 || elo > StrengthMaxElo ? StrengthMaxElo : static_cast<int>(elo));
+        break;
+    }
+    case 9: e.setChess960(isTrue); break;
+    case 10:
+        session.limitStrength = isTrue ? 1 : 0;
+        setStrengthElo(strengthElo);
+        break;
+    case 11: e.setMoveOverhead(clampInt(readInt(value), 0, MaxMoveOverhead)); break;
+    default: break;
     }
 }
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "board/types.h"
-#include "protocol/settings.h"
 #include "protocol/handler.h"
 #include "protocol/linequeue.h"
 #include "protocol/output.h"
+#include "protocol/settings.h"
 
 class Engine;
 struct SearchLimits;
@@ -19,11 +19,10 @@ inline constexpr int BestMoveTextSize = 32;
 class UciOutput : public EngineOutput {
 public:
     void reportBestMove(int stopReason) override;
-    void reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
-                  double elapsedMicros, unsigned selDepth, int bound) override;
-    void reportMultiPv(int index, int depth, int score, const Move* pv, int pvLength,
-                       uint64_t nodes, double elapsedMicros, unsigned selDepth,
-                       int bound) override;
+    void reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes, double elapsedMicros,
+                  unsigned selDepth, int bound) override;
+    void reportMultiPv(int index, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
+                       double elapsedMicros, unsigned selDepth, int bound) override;
     void reportHashFull(int permille) override;
     void reportDepth(int depth) override;
     void pollInput() override;
@@ -34,11 +33,11 @@ public:
 
 // The state of one UCI session, kept by its handler from command to command.
 struct UciSessionState {
-    int ponderOption = 0;      // the GUI allows pondering (option Ponder)
-    int ponderSearch = 0;      // the current or last search is a ponder search
-    int infiniteSearch = 0;    // the current or last search has no limits (analysis)
-    int newGamePending = 0;    // ucinewgame came during a search: reset when it returns
-    Move expectedMove = 0;     // the reply the last bestmove predicted
+    int ponderOption = 0;    // the GUI allows pondering (option Ponder)
+    int ponderSearch = 0;    // the current or last search is a ponder search
+    int infiniteSearch = 0;  // the current or last search has no limits (analysis)
+    int newGamePending = 0;  // ucinewgame came during a search: reset when it returns
+    Move expectedMove = 0;   // the reply the last bestmove predicted
     // The last position command was not applied whole (too long, no room
     // while a search ran, a rejected FEN or an illegal move): go answers
     // "bestmove 0000" until a position is read.
@@ -120,8 +119,8 @@ int uciScoreValue(int score);
 const char* uciBoundText(int bound);
 // One info line of a finished iteration into out (LineBufferSize bytes);
 // multiPvIndex 0 gives the single-line form without "multipv".
-void formatUciInfo(char* out, int multiPvIndex, int depth, int score, const Move* pv, int pvLength,
-                   uint64_t nodes, double elapsedMicros, unsigned selDepth, int bound, int chess960);
+void formatUciInfo(char* out, int multiPvIndex, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
+                   double elapsedMicros, unsigned selDepth, int bound, int chess960);
 // "bestmove <move>" and, when ponder is not the null move, " ponder <move>";
 // the null move is written 0000. out holds BestMoveTextSize bytes.
 void formatBestMove(char* out, Move best, Move ponder, int chess960);

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "board/move.h"
-#include "protocol/settings.h"
 #include "protocol/commandloop.h"
+#include "protocol/settings.h"
 #include "protocol/uci.h"
 #include "search/engine.h"
 
@@ -43,8 +43,8 @@ const char* uciBoundText(int bound) {
     return "";
 }
 
-void formatUciInfo(char* out, int multiPvIndex, int depth, int score, const Move* pv, int pvLength,
-                   uint64_t nodes, double elapsedMicros, unsigned selDepth, int bound, int chess960) {
+void formatUciInfo(char* out, int multiPvIndex, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
+                   double elapsedMicros, unsigned selDepth, int bound, int chess960) {
     // 127 moves of at most 6 characters each fit easily.
     char pvText[2048];
     movesToText(pv, pvLength, pvText, sizeof pvText, chess960);
@@ -81,16 +81,16 @@ void formatBestMove(char* out, Move best, Move ponder, int chess960) {
 // not keep.
 void UciOutput::reportBestMove(int) {}
 
-void UciOutput::reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
-                         double elapsedMicros, unsigned selDepth, int bound) {
+void UciOutput::reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes, double elapsedMicros,
+                         unsigned selDepth, int bound) {
     char line[LineBufferSize];
     formatUciInfo(line, 0, depth, score, pv, pvLength, nodes, elapsedMicros, selDepth, bound,
                   engine->board.chess960);
     sendLine(line);
 }
 
-void UciOutput::reportMultiPv(int index, int depth, int score, const Move* pv, int pvLength,
-                              uint64_t nodes, double elapsedMicros, unsigned selDepth, int bound) {
+void UciOutput::reportMultiPv(int index, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
+                              double elapsedMicros, unsigned selDepth, int bound) {
     char line[LineBufferSize];
     formatUciInfo(line, index, depth, score, pv, pvLength, nodes, elapsedMicros, selDepth, bound,
                   engine->board.chess960);

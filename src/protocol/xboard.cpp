@@ -11,14 +11,14 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/move.h"
-#include "modes/perftreport.h"
-#include "search/tables.h"
 #include "eval/strength.h"
 #include "log/logger.h"
+#include "modes/perftreport.h"
 #include "protocol/commandtext.h"
 #include "protocol/console.h"
 #include "protocol/guimoves.h"
 #include "search/engine.h"
+#include "search/tables.h"
 
 namespace {
 
@@ -33,11 +33,9 @@ long numberAfterBlank(const char* line) {
 // Reads an unsigned decimal number made of digits only; returns the position
 // after it, or nullptr when the text does not start with a digit.
 const char* readDigits(const char* text, unsigned& value) {
-    if (*text < '0' || *text > '9')
-        return nullptr;
+    if (*text < '0' || *text > '9') return nullptr;
     unsigned result = 0;
-    while (*text >= '0' && *text <= '9')
-        result = result * 10u + static_cast<unsigned>(*text++ - '0');
+    while (*text >= '0' && *text <= '9') result = result * 10u + static_cast<unsigned>(*text++ - '0');
     value = result;
     return text;
 }
@@ -48,8 +46,7 @@ bool isLegalReply(Engine& engine, Move move) {
     MoveList list;
     const int count = generateLegalMoves(engine.board, list.moves, isInCheck(engine.board));
     for (int i = 0; i < count; ++i)
-        if (list.moves[i].move == move)
-            return true;
+        if (list.moves[i].move == move) return true;
     return false;
 }
 
@@ -67,8 +64,7 @@ int isMoveLine(const char* line) {
     const auto isRank = [](char c) { return c >= '1' && c <= '8'; };
     // The checks stop at the first failing character, so a short line is
     // never read past its terminator.
-    if (isFile(line[0]) && isRank(line[1]) && isFile(line[2]) && isRank(line[3]))
-        return 1;
+    if (isFile(line[0]) && isRank(line[1]) && isFile(line[2]) && isRank(line[3])) return 1;
     return castlingLineWing(line) >= 0 ? 1 : 0;
 }
 
@@ -85,8 +81,7 @@ int castlingLineWing(const char* line) {
         return -1;
     }
     // GUIs that write castling in algebraic notation may add the sign.
-    if (*rest == '+' || *rest == '#')
-        ++rest;
+    if (*rest == '+' || *rest == '#') ++rest;
     return *rest == '\0' ? wing : -1;
 }
 
@@ -98,39 +93,31 @@ char* guiMoveText(Move move, int chess960, char* text) {
     return moveToText(move, chess960, text);
 }
 
-int parseLevel(const char* text, int& movesPerControl, unsigned& baseMilliseconds,
-               int& incrementMilliseconds) {
+int parseLevel(const char* text, int& movesPerControl, unsigned& baseMilliseconds, int& incrementMilliseconds) {
     unsigned moves = 0;
     char base[64] = {};
     float increment = 0.0f;
     const int fields = std::sscanf(text, "%u %63s %f", &moves, base, &increment);
-    if (fields < 2 || text[0] < '0' || text[0] > '9')
-        return 0;
-    if (fields < 3)
-        increment = 0.0f;
+    if (fields < 2 || text[0] < '0' || text[0] > '9') return 0;
+    if (fields < 3) increment = 0.0f;
 
     // Base time: minutes, or minutes and seconds around a colon.
     unsigned minutes = 0;
     unsigned seconds = 0;
     const char* rest = readDigits(base, minutes);
-    if (rest == nullptr)
-        return 0;
+    if (rest == nullptr) return 0;
     if (*rest == ':') {
         rest = readDigits(rest + 1, seconds);
-        if (rest == nullptr)
-            return 0;
+        if (rest == nullptr) return 0;
     }
-    if (*rest != '\0')
-        return 0;
+    if (*rest != '\0') return 0;
 
     movesPerControl = static_cast<int>(moves);
     baseMilliseconds = (minutes * 60u + seconds) * 1000u;
     // A negative, absurd or not-a-number increment must not overflow the
     // conversion: keep it between none and a day per move.
-    if (!(increment >= 0.0f))
-        increment = 0.0f;
-    if (increment > 86400.0f)
-        increment = 86400.0f;
+    if (!(increment >= 0.0f)) increment = 0.0f;
+    if (increment > 86400.0f) increment = 86400.0f;
     incrementMilliseconds = static_cast<int>(1000.0f * increment);
     return 1;
 }
@@ -152,8 +139,7 @@ void XboardProtocol::attach() {
 int XboardProtocol::handleLine(const char* line) {
     ++callDepth;
     int result = 1;
-    if (engine->searching && !equals(line, "quit") &&
-        (deferred.count() > 0 || mustWaitForSearch(line))) {
+    if (engine->searching && !equals(line, "quit") && (deferred.count() > 0 || mustWaitForSearch(line))) {
         // Handled once the search has returned, in the order received.
         deferLine(line);
         stopSearch(1);
@@ -162,8 +148,7 @@ int XboardProtocol::handleLine(const char* line) {
     }
     // Only the outermost call runs queued work: by then every search and
     // handler call above it has returned, so the stack stays flat.
-    if (callDepth == 1 && result != 0)
-        result = runPendingWork();
+    if (callDepth == 1 && result != 0) result = runPendingWork();
     --callDepth;
     return result;
 }
@@ -263,16 +248,14 @@ int XboardProtocol::runPendingWork() {
         if (deferred.count() > 0) {
             std::string line;
             deferred.pop(line);
-            if (cancelsPendingSearch(line.c_str()))
-                cancelPendingSearch();
+            if (cancelsPendingSearch(line.c_str())) cancelPendingSearch();
             if (dispatch(line.c_str()) == 0) {
                 deferred.clear();
                 return 0;
             }
             continue;
         }
-        if (pendingSearch == XboardNoSearch)
-            break;
+        if (pendingSearch == XboardNoSearch) break;
         const int kind = pendingSearch;
         pendingSearch = XboardNoSearch;
         runSearch(kind);
@@ -301,8 +284,7 @@ void XboardProtocol::runSearch(int kind) {
     engine->think(kind == XboardPonderSearch ? 1 : 0);
     // The search reports its end exactly when the position had a legal move.
     const bool reported = engine->rootMoveCount > 0;
-    if (reported)
-        finishSearch(engine->stopReason);
+    if (reported) finishSearch(engine->stopReason);
     // The move (if any) has gone out: pings that came during the search are
     // answered now, also when it ended without a move.
     answerHeldPings();
@@ -361,8 +343,7 @@ void XboardProtocol::deferLine(const char* line) {
 // guessed reply is taken back; otherwise "move now" ends with reason 1 (the
 // best move is played) and an abort with 3 (nothing is played or sent).
 void XboardProtocol::stopSearch(int abort) {
-    if (!engine->searching || engine->stopReason != StopNone)
-        return;
+    if (!engine->searching || engine->stopReason != StopNone) return;
     if (abort && !engine->pondering)
         engine->abortSearch();
     else
@@ -383,8 +364,7 @@ void XboardProtocol::setMovesToGo(int moves) {
 }
 
 void XboardProtocol::answerHeldPings() {
-    for (int i = 0; i < session.heldPingCount; ++i)
-        sendToGui("pong %d", static_cast<int>(session.heldPings[i]));
+    for (int i = 0; i < session.heldPingCount; ++i) sendToGui("pong %d", static_cast<int>(session.heldPings[i]));
     session.heldPingCount = 0;
 }
 
@@ -409,14 +389,12 @@ void XboardProtocol::finishSearch(int stopReason) {
     //    the engine waits for the opponent's move.
     if (stopReason == StopPondering) {
         if (!keptMove) {
-            if (!session.ponderOption)
-                session.ponderSearch = 0;
+            if (!session.ponderOption) session.ponderSearch = 0;
             return;
         }
         if (applyMoveText(*engine, session.opponentMoveText)) {
             session.ponderSearch = 0;
-            if (!session.forceMode)
-                requestSearch(XboardNormalSearch);
+            if (!session.forceMode) requestSearch(XboardNormalSearch);
         }
         return;
     }
@@ -432,8 +410,7 @@ void XboardProtocol::finishSearch(int stopReason) {
     char moveText[MoveTextSize];
     guiMoveText(engine->lastMove, engine->board.chess960, moveText);
     session.expectedMove = session.ponderOption ? engine->ponderMove : 0;
-    if (session.expectedMove != 0 && !isLegalReply(*engine, session.expectedMove))
-        session.expectedMove = 0;
+    if (session.expectedMove != 0 && !isLegalReply(*engine, session.expectedMove)) session.expectedMove = 0;
     if (stopReason <= StopNormal && session.movesPerControl != 0) {
         // Time-control countdown: a new control starts after the last move.
         if (session.movesLeft == 1)
@@ -487,13 +464,11 @@ void XboardProtocol::startProtocol() {
     resetGame();
 
     // 2. Opening book.
-    if (settings->Book == 1 && !engine->loadBook(settings->BookFile))
-        settings->Book = 0;
+    if (settings->Book == 1 && !engine->loadBook(settings->BookFile)) settings->Book = 0;
 
     // 3. Strength limitation from the configuration.
     //    A negative target reads as a huge one: full strength.
-    if (settings->UseStrength)
-        setStrength(1, settings->StrengthELO < 0 ? StrengthMaxElo : settings->StrengthELO);
+    if (settings->UseStrength) setStrength(1, settings->StrengthELO < 0 ? StrengthMaxElo : settings->StrengthELO);
 
     // 4.
     session.forceMode = 0;
@@ -540,16 +515,13 @@ void XboardProtocol::opponentMove(const char* line) {
         return;
     }
 
-    if (!applyMoveText(*engine, line))
-        return;  // "Illegal move: ..." has gone out
+    if (!applyMoveText(*engine, line)) return;  // "Illegal move: ..." has gone out
     if (session.analyzeMode) {
         requestSearch(XboardAnalysisSearch);
         return;
     }
-    if (countLegalMoves(engine->board) == 0)
-        return;  // mate or stalemate: no answer
-    if (session.forceMode)
-        return;
+    if (countLegalMoves(engine->board) == 0) return;  // mate or stalemate: no answer
+    if (session.forceMode) return;
     setMovesToGo(session.movesLeft);
     requestSearch(XboardNormalSearch);
 }
@@ -592,8 +564,7 @@ int XboardProtocol::quit() {
 
 void XboardProtocol::undo() {
     engine->takeBackGameMove();
-    if (session.analyzeMode)
-        requestSearch(XboardAnalysisSearch);
+    if (session.analyzeMode) requestSearch(XboardAnalysisSearch);
 }
 
 // The user takes back a move of the game: the engine's last move and the
@@ -604,8 +575,7 @@ void XboardProtocol::remove() {
     engine->takeBackGameMove();
     session.ponderSearch = 0;
     session.expectedMove = 0;
-    if (session.analyzeMode)
-        requestSearch(XboardAnalysisSearch);
+    if (session.analyzeMode) requestSearch(XboardAnalysisSearch);
 }
 
 void XboardProtocol::force() {
@@ -613,8 +583,7 @@ void XboardProtocol::force() {
     // No thinking and no prediction in force mode: a search of a game move
     // ends without a move, a ponder search takes its guess back, and the
     // moves that follow are recorded as they come.
-    if (engine->searching && !session.infiniteSearch)
-        stopSearch(1);
+    if (engine->searching && !session.infiniteSearch) stopSearch(1);
     session.ponderSearch = 0;
     session.expectedMove = 0;
 }
@@ -622,8 +591,7 @@ void XboardProtocol::force() {
 // Analysis mode ends; the search mode it replaced comes back once no
 // search runs any more (the running one ends as an analysis).
 void XboardProtocol::leaveAnalysis() {
-    if (!session.analyzeMode)
-        return;
+    if (!session.analyzeMode) return;
     session.analyzeMode = 0;
     if (engine->searching)
         session.restoreModePending = 1;
@@ -651,8 +619,7 @@ void XboardProtocol::endSearchOrAnalysis() {
 void XboardProtocol::analyze() {
     if (!session.analyzeMode) {
         session.analyzeMode = 1;
-        if (!session.restoreModePending)
-            session.modeBeforeAnalysis = engine->searchMode;
+        if (!session.restoreModePending) session.modeBeforeAnalysis = engine->searchMode;
         session.restoreModePending = 0;
     }
     // The prediction of a game played before belongs to no position now.
@@ -672,8 +639,7 @@ void XboardProtocol::setBoard(const char* line) {
         logger.logWrite(LogError, "xboard: setboard position rejected, position kept: '%s'", fen);
         sendLine("tellusererror Illegal position");
     }
-    if (session.analyzeMode)
-        requestSearch(XboardAnalysisSearch);
+    if (session.analyzeMode) requestSearch(XboardAnalysisSearch);
 }
 
 void XboardProtocol::moveNow() { engine->requestStop(); }
@@ -779,6 +745,5 @@ void XboardProtocol::level(const char* line) {
 
 void XboardProtocol::option(const char* line) {
     const char* name = line + std::strlen("option ");
-    if (startsWith(name, "Clear ") && startsWith(name + std::strlen("Clear "), "Hash"))
-        engine->clearHash();
+    if (startsWith(name, "Clear ") && startsWith(name + std::strlen("Clear "), "Hash")) engine->clearHash();
 }

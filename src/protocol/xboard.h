@@ -14,10 +14,10 @@
 #include <cstdint>
 
 #include "board/types.h"
-#include "protocol/settings.h"
 #include "protocol/handler.h"
 #include "protocol/linequeue.h"
 #include "protocol/output.h"
+#include "protocol/settings.h"
 
 class Engine;
 struct EngineSettings;
@@ -28,11 +28,10 @@ public:
     int postThinking = 1;
 
     void reportBestMove(int stopReason) override;
-    void reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
-                  double elapsedMicros, unsigned selDepth, int bound) override;
-    void reportMultiPv(int index, int depth, int score, const Move* pv, int pvLength,
-                       uint64_t nodes, double elapsedMicros, unsigned selDepth,
-                       int bound) override;
+    void reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes, double elapsedMicros,
+                  unsigned selDepth, int bound) override;
+    void reportMultiPv(int index, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
+                       double elapsedMicros, unsigned selDepth, int bound) override;
     void reportHashFull(int permille) override;
     void reportDepth(int depth) override;
     void pollInput() override;
@@ -64,12 +63,12 @@ inline constexpr int XboardMateScore = 100000;
 // The state of one XBoard session: the game as the front end keeps it
 // between commands (the GUI sends the opponent's moves one by one).
 struct XboardSessionState {
-    int protocolVersion = 0;          // number given by protover
-    int forceMode = 0;                // moves are recorded without answering
-    int clockStarted = 0;             // the first go after a new game was seen
-    int movesReceived = 0;            // move lines received since the last new game
-    int movesLeft = 0;                // moves left before the next time control
-    int movesPerControl = 0;          // moves per time control (level)
+    int protocolVersion = 0;  // number given by protover
+    int forceMode = 0;        // moves are recorded without answering
+    int clockStarted = 0;     // the first go after a new game was seen
+    int movesReceived = 0;    // move lines received since the last new game
+    int movesLeft = 0;        // moves left before the next time control
+    int movesPerControl = 0;  // moves per time control (level)
     // The clocks as the GUI gives them, in milliseconds: "time" is always
     // the engine's and "otim" the opponent's, whichever side is to move when
     // they arrive. They become the Engine's clocks by colour when a search
@@ -78,19 +77,19 @@ struct XboardSessionState {
     float opponentClock = 0.0f;
 
     // ---- Pondering ----
-    int ponderOption = 0;             // the GUI allows pondering (hard/easy)
-    int ponderSearch = 0;             // the current or last search is a ponder search
-    Move expectedMove = 0;            // the opponent's reply the last move predicted
-    char opponentMoveText[8] = {};    // the opponent's move when it missed the ponder guess
-    int opponentMoveKept = 0;         // opponentMoveText waits to be played after the ponder search
+    int ponderOption = 0;           // the GUI allows pondering (hard/easy)
+    int ponderSearch = 0;           // the current or last search is a ponder search
+    Move expectedMove = 0;          // the opponent's reply the last move predicted
+    char opponentMoveText[8] = {};  // the opponent's move when it missed the ponder guess
+    int opponentMoveKept = 0;       // opponentMoveText waits to be played after the ponder search
 
     // ---- Analysis and searches ended from outside ----
-    int infiniteSearch = 0;           // the current or last search is an analysis search
-    int analyzeMode = 0;              // between analyze and exit/result/new
-    int modeBeforeAnalysis = 2;       // search mode restored when analysis ends
-    int restoreModePending = 0;       // restore it once the running search has returned
-    int newGamePending = 0;           // new came during a search: reset when it returns
-    int heldPingCount = 0;            // pings that arrived during the engine's own search
+    int infiniteSearch = 0;      // the current or last search is an analysis search
+    int analyzeMode = 0;         // between analyze and exit/result/new
+    int modeBeforeAnalysis = 2;  // search mode restored when analysis ends
+    int restoreModePending = 0;  // restore it once the running search has returned
+    int newGamePending = 0;      // new came during a search: reset when it returns
+    int heldPingCount = 0;       // pings that arrived during the engine's own search
     long heldPings[XboardHeldPingCapacity] = {};
 };
 
@@ -108,8 +107,8 @@ public:
 
     // ---- Sequencing of searches ----
     int pendingSearch = XboardNoSearch;
-    int callDepth = 0;                // nesting of handleLine (1 = from the command loop)
-    LineQueue deferred;               // lines that wait for the running search
+    int callDepth = 0;   // nesting of handleLine (1 = from the command loop)
+    LineQueue deferred;  // lines that wait for the running search
 
     // Asks for a search; it starts once the current call stack has unwound.
     void requestSearch(int kind);
@@ -182,9 +181,8 @@ int thinkingScore(int score);
 // The time control of a level command: moves per control, base time in
 // milliseconds, increment in milliseconds. Returns 0 (fields untouched)
 // when the moves or the base time ("m", "m:s") do not parse.
-int parseLevel(const char* text, int& movesPerControl, unsigned& baseMilliseconds,
-               int& incrementMilliseconds);
+int parseLevel(const char* text, int& movesPerControl, unsigned& baseMilliseconds, int& incrementMilliseconds);
 
 // The thinking line "depth score centiseconds nodes pv" (LineBufferSize bytes).
-void formatThinkingLine(char* out, int depth, int score, const Move* pv, int pvLength,
-                        uint64_t nodes, double elapsedMicros, int chess960);
+void formatThinkingLine(char* out, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
+                        double elapsedMicros, int chess960);

@@ -21,8 +21,7 @@ void lineToGuiText(const Move* moves, int count, int chess960, char* text, size_
         char single[MoveTextSize];
         guiMoveText(moves[i], chess960, single);
         const size_t needed = std::strlen(single) + (i > 0 ? 1 : 0);
-        if (length + needed + 1 > size)
-            break;
+        if (length + needed + 1 > size) break;
         std::snprintf(text + length, size - length, "%s%s", i > 0 ? " " : "", single);
         length += needed;
     }
@@ -31,15 +30,13 @@ void lineToGuiText(const Move* moves, int count, int chess960, char* text, size_
 }  // namespace
 
 int thinkingScore(int score) {
-    if (score >= MateBound)
-        return XboardMateScore + (MateScore - score + 1) / 2;
-    if (score <= -MateBound)
-        return -XboardMateScore - (MateScore + score + 1) / 2;
+    if (score >= MateBound) return XboardMateScore + (MateScore - score + 1) / 2;
+    if (score <= -MateBound) return -XboardMateScore - (MateScore + score + 1) / 2;
     return score;
 }
 
-void formatThinkingLine(char* out, int depth, int score, const Move* pv, int pvLength,
-                        uint64_t nodes, double elapsedMicros, int chess960) {
+void formatThinkingLine(char* out, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
+                        double elapsedMicros, int chess960) {
     // 127 moves of at most five characters and a blank fit.
     char pvText[1024];
     lineToGuiText(pv, pvLength, chess960, pvText, sizeof pvText);
@@ -55,15 +52,14 @@ void XboardOutput::reportBestMove(int) {}
 
 void XboardOutput::reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
                             double elapsedMicros, unsigned, int) {
-    if (!postThinking)
-        return;
+    if (!postThinking) return;
     char line[LineBufferSize];
     formatThinkingLine(line, depth, score, pv, pvLength, nodes, elapsedMicros, engine->board.chess960);
     sendLine(line);
 }
 
-void XboardOutput::reportMultiPv(int, int depth, int score, const Move* pv, int pvLength,
-                                 uint64_t nodes, double elapsedMicros, unsigned selDepth, int bound) {
+void XboardOutput::reportMultiPv(int, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
+                                 double elapsedMicros, unsigned selDepth, int bound) {
     reportPv(depth, score, pv, pvLength, nodes, elapsedMicros, selDepth, bound);
 }
 

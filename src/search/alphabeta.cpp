@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "board/makemove.h"
-#include "search/tables.h"
 #include "eval/strength.h"
 #include "search/engine.h"
+#include "search/tables.h"
 
 namespace {
 
@@ -85,8 +85,7 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
 
     // 7. Razoring: far below beta near the leaves, a reduced-window
     //    quiescence search confirms that nothing tactical rescues the node.
-    if (!pvNode && !inCheck && depth <= ShallowDepth && hashMove == 0 && hasPieces &&
-        std::abs(beta) < MateBound) {
+    if (!pvNode && !inCheck && depth <= ShallowDepth && hashMove == 0 && hasPieces && std::abs(beta) < MateBound) {
         if (staticEval() + RazorMargin[plies] < beta) {
             const int threshold = beta - RazorMargin[plies];
             const int value = quiesceChild(threshold - 1, threshold, 0, ply + 1, 0, 0);
@@ -195,8 +194,7 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
             //      good ordering makes them unlikely to matter.
             if (useLmr && moveCount > 3 && depth > 11 && !inCheck && extension == 0 &&
                 picker.stage == Stage::Quiets) {
-                const int reduction =
-                    ReductionTable[plies < 63 ? plies : 63][moveCount < 63 ? moveCount : 63];
+                const int reduction = ReductionTable[plies < 63 ? plies : 63][moveCount < 63 ? moveCount : 63];
                 int reducedDepth = depth - OnePly - OnePly * reduction;
                 if (reducedDepth <= 3) reducedDepth = OnePly;
                 value = -alphaBetaChild(-alpha - 1, -alpha, reducedDepth, ply + 1, 1, 0, givesCheck);
@@ -211,8 +209,7 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
             // that beats it is searched again with the full window.
             if (childDepth <= 3) {
                 value = -quiesceChild(-alpha - 1, -alpha, 0, ply + 1, 0, givesCheck);
-                if (value > alpha && value < beta)
-                    value = -quiesceChild(-beta, -alpha, 0, ply + 1, 1, givesCheck);
+                if (value > alpha && value < beta) value = -quiesceChild(-beta, -alpha, 0, ply + 1, 1, givesCheck);
             } else {
                 value = -alphaBetaChild(-alpha - 1, -alpha, childDepth, ply + 1, 1, 0, givesCheck);
                 if (value > alpha && value < beta)

@@ -8,7 +8,7 @@
 struct AspirationWindow {
     static constexpr int Infinite = InfiniteScore;
     static constexpr int InitialDelta = 30;
-    static constexpr int Widest = 640;        // a doubled step beyond this opens that side fully
+    static constexpr int Widest = 640;  // a doubled step beyond this opens that side fully
     static constexpr int FirstNarrowIteration = 6;
 
     int low = -Infinite;

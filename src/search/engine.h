@@ -13,9 +13,9 @@
 #include "book/book.h"
 #include "eval/evaluator.h"
 #include "eval/pawns.h"
+#include "search/movepicker.h"
 #include "search/output.h"
 #include "search/score.h"
-#include "search/movepicker.h"
 #include "search/tt.h"
 
 // Search depth is counted in quarter plies.
@@ -53,7 +53,7 @@ constexpr int StopAborted = 3;    // quit or new game during a search
 struct PvLine {
     int32_t previousScore = 0;  // score of the line at the previous iteration
     int32_t score = 0;
-    int32_t depth = 0;          // iteration that produced the line
+    int32_t depth = 0;  // iteration that produced the line
     int32_t length = 0;
     Move line[MaxPly] = {};
 };
@@ -80,12 +80,12 @@ struct SearchLimits {
     int32_t searchMode = ModeMoveTime;
     int32_t depthLimit = 0;
     uint64_t nodeLimit = 0;
-    int32_t moveTime = 0;             // microseconds
+    int32_t moveTime = 0;  // microseconds
     int32_t movesToGo = 0;
-    int32_t increment[2] = {0, 0};    // milliseconds, by colour
-    float clock[2] = {0.0f, 0.0f};    // milliseconds, by colour
-    int32_t mateLimit = 0;            // stop once a mate in this many moves is proven (0: no)
-    int32_t searchMoveCount = 0;      // when nonzero, only these root moves are searched
+    int32_t increment[2] = {0, 0};  // milliseconds, by colour
+    float clock[2] = {0.0f, 0.0f};  // milliseconds, by colour
+    int32_t mateLimit = 0;          // stop once a mate in this many moves is proven (0: no)
+    int32_t searchMoveCount = 0;    // when nonzero, only these root moves are searched
     Move searchMoves[MaxMoves] = {};
 };
 
@@ -168,7 +168,7 @@ public:
     int32_t moveTime = 5000000;
     uint64_t nodeLimit = 2000000;
     int32_t movesToGo = 40;
-    int32_t increment[2] = {0, 0};    // milliseconds, by colour
+    int32_t increment[2] = {0, 0};  // milliseconds, by colour
     uint64_t nodes = 0;
     int32_t searchCount = 0;
     int32_t depthLimit = 0;
@@ -178,7 +178,7 @@ public:
     int32_t reportingCurrentMove = 0;
     uint8_t useNullMove = 1;
     uint8_t useLmr = 1;
-    float clock[2] = {0.0f, 0.0f};    // milliseconds, by colour
+    float clock[2] = {0.0f, 0.0f};               // milliseconds, by colour
     int32_t moveOverhead = DefaultMoveOverhead;  // milliseconds, 0..MaxMoveOverhead
     // Stop once a mate in at most this many moves is proven (0: no such stop).
     int32_t mateLimit = 0;
@@ -188,7 +188,7 @@ public:
     uint8_t testSuiteRunning = 0;
     uint8_t useBook = 1;
     int32_t bookDepth = 0;
-    EngineOutput* output = nullptr;   // never null: the own NullOutput by default
+    EngineOutput* output = nullptr;  // never null: the own NullOutput by default
     PerftTester perftTester{};
 
     NullOutput nullOutput{};

@@ -206,9 +206,7 @@ Move MovePicker::nextMove(Engine& engine) {
             nextStage = Stage::Done;
             break;
 
-        default:
-            stage = Stage::Done;
-            return 0;
+        default: stage = Stage::Done; return 0;
         }
     }
 }

@@ -17,13 +17,13 @@ using HistoryTable = uint16_t[2][8][64];
 constexpr int HistoryLimit = 9999;
 
 // Ordering scores shared by the picker, the quiescence search and the root.
-constexpr int CaptureScoreBase = 50000;        // + 16 victim - attacker + 16 promoted
-constexpr int QuietScoreBase = 4000;           // + history
-constexpr int UnderPromotionScore = 4000;      // non-capturing N/B/R promotion (main search)
+constexpr int CaptureScoreBase = 50000;    // + 16 victim - attacker + 16 promoted
+constexpr int QuietScoreBase = 4000;       // + history
+constexpr int UnderPromotionScore = 4000;  // non-capturing N/B/R promotion (main search)
 constexpr int EvasionKiller1Score = 45010;
 constexpr int EvasionKiller2Score = 45000;
-constexpr int QuiescenceLosingScore = 2000;    // victim < attacker in quiescence
-constexpr int QuiescenceNeverScore = -1;       // non-capturing under-promotion: never searched
+constexpr int QuiescenceLosingScore = 2000;  // victim < attacker in quiescence
+constexpr int QuiescenceNeverScore = -1;     // non-capturing under-promotion: never searched
 
 // Picker stages; the late-move reduction reduces only moves of Stage::Quiets.
 namespace Stage {

@@ -17,12 +17,11 @@ public:
     // Final move of a search; stopReason is the Engine's stopReason.
     virtual void reportBestMove(int stopReason) = 0;
     // One finished iteration (score from the side to move, bound 0/1/2).
-    virtual void reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
-                          double elapsedMicros, unsigned selDepth, int bound) = 0;
+    virtual void reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes, double elapsedMicros,
+                          unsigned selDepth, int bound) = 0;
     // One line of a multi-PV search, index 1 for the best line.
-    virtual void reportMultiPv(int index, int depth, int score, const Move* pv, int pvLength,
-                               uint64_t nodes, double elapsedMicros, unsigned selDepth,
-                               int bound) = 0;
+    virtual void reportMultiPv(int index, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
+                               double elapsedMicros, unsigned selDepth, int bound) = 0;
     virtual void reportHashFull(int permille) = 0;
     virtual void reportDepth(int depth) = 0;
     // Standard input holds a line while a search runs: read and handle it.

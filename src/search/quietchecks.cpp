@@ -48,8 +48,8 @@ int generateQuietChecks(const Board& board, MoveEntry* entries) {
     //    enemy king steps off the line.
     const Bitboard orthogonalLines = rookAttacks(k, 0);
     const Bitboard diagonalLines = bishopAttacks(k, 0);
-    Bitboard sliders = (orthogonalLines & (pieces[Rook] | pieces[Queen])) |
-                       (diagonalLines & (pieces[Bishop] | pieces[Queen]));
+    Bitboard sliders =
+        (orthogonalLines & (pieces[Rook] | pieces[Queen])) | (diagonalLines & (pieces[Bishop] | pieces[Queen]));
     Bitboard blockers = 0;
     while (sliders) {
         const int slider = popLowestBit(sliders);

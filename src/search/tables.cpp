@@ -14,7 +14,8 @@ void buildReductionTable() {
         for (int j = 0; j < 64; ++j) {
             ReductionTable[i][j] = 0;
             if (i == 0 || j == 0) continue;
-            const double x = std::log(static_cast<double>(j)) * std::log(static_cast<double>(i)) * 0.3333333333333333 + 0.5;
+            const double x =
+                std::log(static_cast<double>(j)) * std::log(static_cast<double>(i)) * 0.3333333333333333 + 0.5;
             ReductionTable[i][j] = x < 1.0 ? 0 : static_cast<int32_t>(x);
         }
     }

@@ -149,8 +149,8 @@ void Engine::sortPvLines() {
 // Reports every line of a multi-line search with the given bound.
 void Engine::reportLines(int bound, double elapsed) {
     for (int j = 0; j < pvLineCount; ++j)
-        output->reportMultiPv(j + 1, pvLines[j].depth, pvLines[j].score, pvLines[j].line, pvLines[j].length,
-                              nodes, elapsed, static_cast<unsigned>(selDepth), bound);
+        output->reportMultiPv(j + 1, pvLines[j].depth, pvLines[j].score, pvLines[j].line, pvLines[j].length, nodes,
+                              elapsed, static_cast<unsigned>(selDepth), bound);
 }
 
 // Step 2.2.9: the report of an exact (or stopped partial) result.

@@ -108,7 +108,8 @@ int TranspositionTable::cutoff(TTEntry& entry, int depth, int alpha, int beta, i
     if (entry.depth() < depth) return 0;
     const int value = ttScoreFromEntry(entry, ply);
     const Bound bound = entry.bound();
-    const bool ends = bound == BoundExact || (bound == BoundUpper && value <= alpha) || (bound == BoundLower && value >= beta);
+    const bool ends =
+        bound == BoundExact || (bound == BoundUpper && value <= alpha) || (bound == BoundLower && value >= beta);
     if (!ends) return 0;
     // A useful entry is marked current so this search does not evict it.
     entry.data = (entry.data & ~(static_cast<uint64_t>(31) << 11)) | (static_cast<uint64_t>(generation) << 11);

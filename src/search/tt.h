@@ -12,7 +12,7 @@
 // One stored result. `data` packs, from bit 0: bound (2 bits), depth in
 // quarter plies (9), generation (5), signed score (16), move (32).
 struct TTEntry {
-    uint64_t key;   // full position key; 0 marks an empty entry
+    uint64_t key;  // full position key; 0 marks an empty entry
     uint64_t data;
 
     Bound bound() const { return static_cast<Bound>(data & 3); }
@@ -28,8 +28,7 @@ static_assert(sizeof(TTEntry) == 16, "a transposition-table entry is two words")
 constexpr uint64_t packTTData(Bound bound, int depth, uint32_t generation, int score, Move move) {
     return static_cast<uint64_t>(bound) | (static_cast<uint64_t>(depth & 511) << 2) |
            (static_cast<uint64_t>(generation & 31) << 11) |
-           (static_cast<uint64_t>(static_cast<uint16_t>(score)) << 16) |
-           (static_cast<uint64_t>(move) << 32);
+           (static_cast<uint64_t>(static_cast<uint16_t>(score)) << 16) | (static_cast<uint64_t>(move) << 32);
 }
 
 // The score of an entry as seen by a node at `ply`: mate scores stored as
@@ -49,11 +48,11 @@ uint32_t ttEntryCountFor(int megabytes);
 
 class TranspositionTable {
 public:
-    TTEntry* entries = nullptr;    // first entry, on a 64-byte boundary
-    void* allocation = nullptr;    // the block obtained from the allocator
-    uint32_t entryCount = 0;       // power of two, at least 65536
-    uint32_t indexMask = 0;        // entryCount - 4: indexes whole buckets
-    uint32_t generation = 0;       // current search generation, 0..31
+    TTEntry* entries = nullptr;  // first entry, on a 64-byte boundary
+    void* allocation = nullptr;  // the block obtained from the allocator
+    uint32_t entryCount = 0;     // power of two, at least 65536
+    uint32_t indexMask = 0;      // entryCount - 4: indexes whole buckets
+    uint32_t generation = 0;     // current search generation, 0..31
 
     TranspositionTable() = default;
     ~TranspositionTable() { release(); }

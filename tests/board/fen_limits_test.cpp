@@ -12,13 +12,13 @@ TEST_F(BoardTest, ImpossibleMaterialIsRejected) {
         // More than 256 moves for white: overran the move lists.
         "QQQQQQQk/Q6Q/Q6Q/Q6Q/Q6Q/Q1Q4Q/Q2QQ2Q/KQ4QQ w - - 0 1",
         "rnbqkbnr/pppppppp/8/8/8/3QQ3/PPPPPPPP/RNBQKBNR w KQkq - 0 1",  // two queens more, no pawn missing
-        "4k3/8/8/8/8/K7/PPPPPPPP/RNBQKBNR w - - 0 1",                  // 17 white pieces (a second king)
-        "4k3/pppppppp/3p4/8/8/8/8/4K3 b - - 0 1",                      // nine black pawns
-        "4k3/8/8/8/8/8/1PPPPPPP/QQRRRK2 w - - 0 1",                    // two promotions, one pawn missing
-        "4k3/8/8/8/8/8/1PPPPPPP/NNNBBBK1 w - - 0 1",                   // a third knight and a third bishop
-        "qqqk4/ppppppp1/8/8/8/8/8/4K3 b - - 0 1",                      // two promotions, one pawn missing
-        "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",                              // pawn on the eighth rank
-        "4k3/8/8/8/8/8/8/p3K3 b - - 0 1",                              // pawn on the first rank
+        "4k3/8/8/8/8/K7/PPPPPPPP/RNBQKBNR w - - 0 1",                   // 17 white pieces (a second king)
+        "4k3/pppppppp/3p4/8/8/8/8/4K3 b - - 0 1",                       // nine black pawns
+        "4k3/8/8/8/8/8/1PPPPPPP/QQRRRK2 w - - 0 1",                     // two promotions, one pawn missing
+        "4k3/8/8/8/8/8/1PPPPPPP/NNNBBBK1 w - - 0 1",                    // a third knight and a third bishop
+        "qqqk4/ppppppp1/8/8/8/8/8/4K3 b - - 0 1",                       // two promotions, one pawn missing
+        "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",                               // pawn on the eighth rank
+        "4k3/8/8/8/8/8/8/p3K3 b - - 0 1",                               // pawn on the first rank
         "4k3/8/8/8/8/8/8/4K2P w - - 0 1",
     };
     Board board = fromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
@@ -60,15 +60,9 @@ TEST_F(BoardTest, HalfMoveClockIsReadWhole) {
         const char* clock;
         int expected;
     } cases[] = {
-        {"150", 150},
-        {"100", 100},
-        {"255", 255},
-        {"256", 255},
-        {"1000", 255},
-        {"99999999999999999999999999999999999999", 255},
-        {"007", 7},
-        {"12x", 12},
-        {"x", 0},
+        {"150", 150}, {"100", 100},  {"255", 255},
+        {"256", 255}, {"1000", 255}, {"99999999999999999999999999999999999999", 255},
+        {"007", 7},   {"12x", 12},   {"x", 0},
         {"-", 0},
     };
     for (const auto& c : cases) {

@@ -185,9 +185,9 @@ TEST_F(BoardTest, PromotionChangesSums) {
     EXPECT_EQ(board.material[White], before.material[White] + 875);
     EXPECT_EQ(board.material[Black], before.material[Black] - 325);
     EXPECT_EQ(board.colourPhase[White], before.colourPhase[White] + 4);
-    EXPECT_EQ(board.materialSignature,
-              before.materialSignature - MaterialSignatureUnit[White][Pawn] + MaterialSignatureUnit[White][Queen] -
-                  MaterialSignatureUnit[Black][Knight]);
+    EXPECT_EQ(board.materialSignature, before.materialSignature - MaterialSignatureUnit[White][Pawn] +
+                                           MaterialSignatureUnit[White][Queen] -
+                                           MaterialSignatureUnit[Black][Knight]);
     EXPECT_TRUE(board.isConsistent());
     unmakeMove(board, promotion, undo);
     EXPECT_TRUE(board == before);

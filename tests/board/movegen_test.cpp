@@ -59,9 +59,8 @@ Board placed(const std::vector<std::string>& rows, int sideToMove) {
 // empty board, black men everywhere to capture, and the white king on e1 in
 // check from a rook on e8, so that every square between them is a block.
 Board crowdedBoard() {
-    Board board = placed({"....r..k", "........", "........", "........", "........", "........", "........",
-                          "....K..."},
-                         White);
+    Board board = placed(
+        {"....r..k", "........", "........", "........", "........", "........", "........", "....K..."}, White);
     for (int type = Knight; type <= Queen; ++type) board.pieceBB[White][type] = ~0ull;
     board.pieceBB[White][Pawn] = 0x00ffffffffffff00ull;
     board.colourBB[Black] = ~SquareBit[E1];
@@ -74,9 +73,9 @@ TEST_F(BoardTest, StartPositionOrder) {
     Board board;
     board.setStartPosition();
     EXPECT_TRUE(texts(board, generateCaptures).empty());
-    const std::vector<std::string> expected = {
-        "b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3",
-        "g2g3", "h2h3", "a2a4", "b2b4", "c2c4", "d2d4", "e2e4", "f2f4", "g2g4", "h2h4"};
+    const std::vector<std::string> expected = {"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "b2b3", "c2c3",
+                                               "d2d3", "e2e3", "f2f3", "g2g3", "h2h3", "a2a4", "b2b4",
+                                               "c2c4", "d2d4", "e2e4", "f2f4", "g2g4", "h2h4"};
     EXPECT_EQ(texts(board, generateQuiets), expected);
 }
 
@@ -114,17 +113,17 @@ TEST_F(BoardTest, CastlingGeneration) {
         bool generated;
     } cases[] = {
         {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1h1", true},
-        {"4k3/8/8/8/2b5/8/8/4K2R w K - 0 1", "e1h1", false},   // f1 attacked
-        {"b3k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1h1", true},      // only h1 attacked
-        {"4k3/8/8/8/8/8/8/4K1NR w K - 0 1", "e1h1", false},    // g1 occupied
-        {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", "e1h1", false},     // no right
+        {"4k3/8/8/8/2b5/8/8/4K2R w K - 0 1", "e1h1", false},  // f1 attacked
+        {"b3k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1h1", true},    // only h1 attacked
+        {"4k3/8/8/8/8/8/8/4K1NR w K - 0 1", "e1h1", false},   // g1 occupied
+        {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", "e1h1", false},    // no right
         {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1a1", true},
-        {"4k3/8/8/8/8/8/8/RN2K3 w Q - 0 1", "e1a1", false},    // b1 occupied
-        {"4k3/8/8/8/8/3b4/8/R3K3 w Q - 0 1", "e1a1", true},    // b1 attacked: not on the king's path
-        {"4k3/8/8/8/8/8/8/R3K2r w Q - 0 1", "e1a1", false},    // in check
-        {"4k3/8/8/8/8/8/8/RK6 w A - 0 1", "b1a1", true},       // Chess960 king b1, rook a1
-        {"4k3/8/8/8/8/5b2/8/RK6 w A - 0 1", "b1a1", true},     // f3 bishop hits d1: rook path only
-        {"4k3/8/8/8/8/4b3/8/RK6 w A - 0 1", "b1a1", false},    // e3 bishop hits c1: king path
+        {"4k3/8/8/8/8/8/8/RN2K3 w Q - 0 1", "e1a1", false},  // b1 occupied
+        {"4k3/8/8/8/8/3b4/8/R3K3 w Q - 0 1", "e1a1", true},  // b1 attacked: not on the king's path
+        {"4k3/8/8/8/8/8/8/R3K2r w Q - 0 1", "e1a1", false},  // in check
+        {"4k3/8/8/8/8/8/8/RK6 w A - 0 1", "b1a1", true},     // Chess960 king b1, rook a1
+        {"4k3/8/8/8/8/5b2/8/RK6 w A - 0 1", "b1a1", true},   // f3 bishop hits d1: rook path only
+        {"4k3/8/8/8/8/4b3/8/RK6 w A - 0 1", "b1a1", false},  // e3 bishop hits c1: king path
     };
     for (const auto& c : cases) {
         Board board = fromFen(c.fen);
@@ -203,9 +202,8 @@ TEST_F(BoardTest, BrokenPositionsStayMemorySafe) {
 // writing nothing behind it. Debug builds assert instead.
 TEST_F(BoardTest, OverFullBoardsNeverWritePastTheList) {
     // The queens of a FEN that once overran divide's lists.
-    const Board queens = placed({"QQQQQQQk", "Q......Q", "Q......Q", "Q......Q", "Q......Q", "Q.Q....Q", "Q..QQ..Q",
-                                 "KQ....QQ"},
-                                White);
+    const Board queens = placed(
+        {"QQQQQQQk", "Q......Q", "Q......Q", "Q......Q", "Q......Q", "Q.Q....Q", "Q..QQ..Q", "KQ....QQ"}, White);
     const Board crowded = crowdedBoard();
     ASSERT_TRUE(isInCheck(crowded));
     const Generator allMoves = [](const Board& board, MoveEntry* entries) {
@@ -216,7 +214,7 @@ TEST_F(BoardTest, OverFullBoardsNeverWritePastTheList) {
         const Board* board;
         Generator generate;
     } cases[] = {
-        {"queens: all moves", &queens, allMoves},  {"queens: quiets", &queens, generateQuiets},
+        {"queens: all moves", &queens, allMoves},          {"queens: quiets", &queens, generateQuiets},
         {"crowded: captures", &crowded, generateCaptures}, {"crowded: quiets", &crowded, generateQuiets},
         {"crowded: evasions", &crowded, generateEvasions}, {"crowded: all moves", &crowded, allMoves},
     };
@@ -230,8 +228,8 @@ TEST_F(BoardTest, OverFullBoardsNeverWritePastTheList) {
         int count = MaxMoves;
         EXPECT_DEBUG_DEATH(count = c.generate(*c.board, entries.data()), "move list full") << c.what;
         EXPECT_EQ(count, MaxMoves) << c.what;
-        EXPECT_TRUE(std::all_of(entries.begin() + MaxMoves, entries.end(),
-                                [=](const MoveEntry& entry) { return entry.move == Untouched; }))
-            << c.what;
+        EXPECT_TRUE(std::all_of(entries.begin() + MaxMoves, entries.end(), [=](const MoveEntry& entry) {
+            return entry.move == Untouched;
+        })) << c.what;
     }
 }

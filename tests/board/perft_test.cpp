@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "modes/perftreport.h"
 #include "board_fixture.h"
+#include "modes/perftreport.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ std::vector<SuiteLine> loadSuite() {
         while (std::getline(fields, field, ';')) {
             int depth;
             unsigned long long count;
-            if (std::sscanf(field.c_str(), " D%d %llu", &depth, &count) == 2) line.counts.push_back({depth, count});
+            if (std::sscanf(field.c_str(), " D%d %llu", &depth, &count) == 2)
+                line.counts.push_back({depth, count});
         }
         lines.push_back(line);
     }
@@ -161,9 +162,9 @@ TEST_F(BoardTest, DivideListsRootMovesInGenerationOrder) {
     tester.board = &board;
     const std::string out = captured([&] { EXPECT_EQ(divide(tester, 1), 1); });
     std::string expected;
-    for (const char* text : {"Nb1-a3", "Nb1-c3", "Ng1-f3", "Ng1-h3", "a2-a3", "b2-b3", "c2-c3", "d2-d3", "e2-e3",
-                             "f2-f3", "g2-g3", "h2-h3", "a2-a4", "b2-b4", "c2-c4", "d2-d4", "e2-e4", "f2-f4",
-                             "g2-g4", "h2-h4"}) {
+    for (const char* text :
+         {"Nb1-a3", "Nb1-c3", "Ng1-f3", "Ng1-h3", "a2-a3", "b2-b3", "c2-c3", "d2-d3", "e2-e3", "f2-f3",
+          "g2-g3",  "h2-h3",  "a2-a4",  "b2-b4",  "c2-c4", "d2-d4", "e2-e4", "f2-f4", "g2-g4", "h2-h4"}) {
         char line[64];
         std::snprintf(line, sizeof line, "%10s : 1\n", text);
         expected += line;
@@ -205,14 +206,15 @@ TEST_F(BoardTest, SuiteScoresAndBoundsItsInput) {
     std::string manyFields;
     for (int i = 0; i < 40; ++i) manyFields += " ;D9 1";
     const std::string contents =
-        "4k3/8/8/8/8/8/8/4K2R w K - 0 1 ;D1 15 ;D2 66\n"                       // passes
-        "4k3/8/8/8/8/8/8/4K2R w K - 0 1 ;D1 15 ;D2 67\n"                       // wrong count
-        "4k3/8/8/8/8/8/8/4K2R w K - 0 1 ;D1 15\n"                              // no count for depth 2
-        "\n"                                                                   // skipped
-        "4k3/8/8/8/8/8/8/4K2R w K - 0 1" + manyFields + " ;D2 66\n" +          // many fields: passes
+        "4k3/8/8/8/8/8/8/4K2R w K - 0 1 ;D1 15 ;D2 66\n"  // passes
+        "4k3/8/8/8/8/8/8/4K2R w K - 0 1 ;D1 15 ;D2 67\n"  // wrong count
+        "4k3/8/8/8/8/8/8/4K2R w K - 0 1 ;D1 15\n"         // no count for depth 2
+        "\n"                                              // skipped
+        "4k3/8/8/8/8/8/8/4K2R w K - 0 1" +
+        manyFields + " ;D2 66\n" +  // many fields: passes
         "4k3/8/8/8/8/8/8/4K2R w K - 0 1 ;D" + longField + " ;D2 " + longField + "\n" +
-        "4k3/8/8/8/8/8/8/4K2R w K - 0 1 ;d2 66;D3 1197\n"                      // lower-case d
-        "bad fen ;D2 66\n";                                                    // previous position counted
+        "4k3/8/8/8/8/8/8/4K2R w K - 0 1 ;d2 66;D3 1197\n"  // lower-case d
+        "bad fen ;D2 66\n";                                // previous position counted
     const std::string path = writeTempFile("suite.epd", contents);
     Board board;
     PerftTester tester;
@@ -236,10 +238,12 @@ TEST(PerftCommandLine, ReportsCounts) {
         const char* arguments;
         const char* expected;
     } cases[] = {
-        {"-perftd 3", "Depth 3\nNodes = 8902\nNodes captures = 34\nNodes e.p = 0\nNodes check = 12\n"
-                      "Nodes mate = 0\nNodes promotion = 0\nNodes castle = 0\nTime = "},
-        {"-perftd 4", "Depth 4\nNodes = 197281\nNodes captures = 1576\nNodes e.p = 0\nNodes check = 469\n"
-                      "Nodes mate = 8\nNodes promotion = 0\nNodes castle = 0\nTime = "},
+        {"-perftd 3",
+         "Depth 3\nNodes = 8902\nNodes captures = 34\nNodes e.p = 0\nNodes check = 12\n"
+         "Nodes mate = 0\nNodes promotion = 0\nNodes castle = 0\nTime = "},
+        {"-perftd 4",
+         "Depth 4\nNodes = 197281\nNodes captures = 1576\nNodes e.p = 0\nNodes check = 469\n"
+         "Nodes mate = 8\nNodes promotion = 0\nNodes castle = 0\nTime = "},
         {"-perft 3 -fen \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"", "Depth 3\nNodes = 1197\nTime = "},
     };
     for (const auto& c : cases) {

@@ -10,7 +10,7 @@ namespace {
 Bitboard slowSlider(int square, Bitboard occupancy, bool rook) {
     static const int RookDirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     static const int BishopDirs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-    const int (*dirs)[2] = rook ? RookDirs : BishopDirs;
+    const int(*dirs)[2] = rook ? RookDirs : BishopDirs;
     Bitboard result = 0;
     for (int d = 0; d < 4; ++d) {
         int f = fileOf(square) + dirs[d][0], r = rankOf(square) + dirs[d][1];

@@ -29,9 +29,15 @@ struct ImageWriter {
         for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
         return *this;
     }
-    ImageWriter& u64(std::uint64_t value) { return u32(static_cast<std::uint32_t>(value)).u32(static_cast<std::uint32_t>(value >> 32)); }
-    ImageWriter& header(std::int32_t entryCount) { return raw("BOOK").u32(BookFormatWord).u32(static_cast<std::uint32_t>(entryCount)); }
-    ImageWriter& entry(std::uint64_t key, std::int32_t moveCount) { return u64(key).u32(static_cast<std::uint32_t>(moveCount)); }
+    ImageWriter& u64(std::uint64_t value) {
+        return u32(static_cast<std::uint32_t>(value)).u32(static_cast<std::uint32_t>(value >> 32));
+    }
+    ImageWriter& header(std::int32_t entryCount) {
+        return raw("BOOK").u32(BookFormatWord).u32(static_cast<std::uint32_t>(entryCount));
+    }
+    ImageWriter& entry(std::uint64_t key, std::int32_t moveCount) {
+        return u64(key).u32(static_cast<std::uint32_t>(moveCount));
+    }
     ImageWriter& move(std::uint32_t word, std::int32_t weight, std::uint8_t white, std::uint8_t black) {
         u32(word).u32(static_cast<std::uint32_t>(weight));
         bytes.push_back(white);
@@ -40,7 +46,8 @@ struct ImageWriter {
     }
 };
 
-OpeningBook bookFromImage(const std::vector<std::uint8_t>& image, int expectedResult = 1, bool expectTruncated = false) {
+OpeningBook bookFromImage(const std::vector<std::uint8_t>& image, int expectedResult = 1,
+                          bool expectTruncated = false) {
     OpeningBook book;
     bool truncated = false;
     EXPECT_EQ(book.fromBytes(image.data(), image.size(), truncated), expectedResult);
@@ -154,21 +161,28 @@ TEST(OpeningBookFile, HeadersAndDamagedImages) {
         {"empty file", {}, 0, false, 0},
         {"magic only", ImageWriter().raw("BOOK").bytes, 1, true, 0},
         {"negative count", ImageWriter().header(-5).entry(1, 1).move(1, 1, 0, 0).bytes, 1, false, 0},
-        {"count larger than the data", ImageWriter().header(1000000).entry(1, 1).move(1, 1, 0, 0).bytes, 1, true, 1},
-        {"absurd move count", ImageWriter().header(1).entry(1, 0x7fffffff).move(1, 1, 0, 0).move(2, 1, 0, 0).bytes, 1,
-         true, 1},
-        {"negative move count", ImageWriter().header(2).entry(1, -3).entry(2, 1).move(9, 1, 0, 0).bytes, 1, false, 1},
-        {"move record cut short", [] {
+        {"count larger than the data", ImageWriter().header(1000000).entry(1, 1).move(1, 1, 0, 0).bytes, 1, true,
+         1},
+        {"absurd move count", ImageWriter().header(1).entry(1, 0x7fffffff).move(1, 1, 0, 0).move(2, 1, 0, 0).bytes,
+         1, true, 1},
+        {"negative move count", ImageWriter().header(2).entry(1, -3).entry(2, 1).move(9, 1, 0, 0).bytes, 1, false,
+         1},
+        {"move record cut short",
+         [] {
              auto bytes = ImageWriter().header(1).entry(1, 2).move(1, 1, 0, 0).move(2, 1, 0, 0).bytes;
              bytes.pop_back();
              return bytes;
-         }(), 1, true, 1},
-        {"entry header cut short", [] {
+         }(),
+         1, true, 1},
+        {"entry header cut short",
+         [] {
              auto bytes = ImageWriter().header(2).entry(1, 1).move(1, 1, 0, 0).entry(2, 1).bytes;
              bytes.resize(bytes.size() - 5);
              return bytes;
-         }(), 1, true, 1},
-        {"trailing bytes ignored", ImageWriter().header(1).entry(3, 1).move(1, 1, 0, 0).raw("junk").bytes, 1, false, 1},
+         }(),
+         1, true, 1},
+        {"trailing bytes ignored", ImageWriter().header(1).entry(3, 1).move(1, 1, 0, 0).raw("junk").bytes, 1,
+         false, 1},
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,8 +17,8 @@
 #include <sstream>
 
 #include "bookhelpers.h"
-#include "referencebook.h"
 #include "modes/buildbook.h"
+#include "referencebook.h"
 #include "search/engine.h"
 #include "support/process.h"
 #include "support/tempdir.h"
@@ -61,32 +61,67 @@ std::string twoGames(const char* firstResult, const char* secondResult) {
 
 const BuildCase buildCases[] = {
     {"one game", OneGame, 2, 1, 2, {{{}, "e2e4", 1, 100, 0}, {{"e2e4"}, "e7e5", 1, 100, 0}}},
-    {"two games at count 2", twoGames("1-0", "0-1"), 2, 2, 2,
+    {"two games at count 2",
+     twoGames("1-0", "0-1"),
+     2,
+     2,
+     2,
      {{{}, "e2e4", 2, 50, 50}, {{"e2e4"}, "e7e5", 2, 50, 50}}},
     {"two games at count 3: empty book", twoGames("1-0", "0-1"), 2, 3, 0, {}},
-    {"two first moves", "[Result \"1-0\"]\n1. e4 e5 *\n\n[Result \"1/2-1/2\"]\n1. d4 d5 *\n", 2, 1, 3,
+    {"two first moves",
+     "[Result \"1-0\"]\n1. e4 e5 *\n\n[Result \"1/2-1/2\"]\n1. d4 d5 *\n",
+     2,
+     1,
+     3,
      {{{}, "e2e4", 1, 100, 0}, {{}, "d2d4", 1, 0, 0}}},
     {"short game dropped",
-     "[Result \"0-1\"]\n1. f3 e5 2. g4 0-1\n\n[Result \"1-0\"]\n1. e4 e5 2. Nf3 Nc6 1-0\n", 4, 1, 4,
+     "[Result \"0-1\"]\n1. f3 e5 2. g4 0-1\n\n[Result \"1-0\"]\n1. e4 e5 2. Nf3 Nc6 1-0\n",
+     4,
+     1,
+     4,
      {{{}, "e2e4", 1, 100, 0}, {{"e2e4", "e7e5"}, "g1f3", 1, 100, 0}}},
     {"the shortest line keeps its weight",
-     "[Result \"1-0\"]\n1. e4 e5 *\n[Result \"1-0\"]\n1. e4 c5 *\n[Result \"0-1\"]\n1. e4 e5 *\n", 2, 1, 2,
+     "[Result \"1-0\"]\n1. e4 e5 *\n[Result \"1-0\"]\n1. e4 c5 *\n[Result \"0-1\"]\n1. e4 e5 *\n",
+     2,
+     1,
+     2,
      {{{}, "e2e4", 3, 66, 33}, {{"e2e4"}, "e7e5", 2, 50, 50}, {{"e2e4"}, "c7c5", 1, 100, 0}}},
     {"comments, variations, glyphs and 12...",
-     "1. e4 {c} (1. d4 d5 (1... Nf6)) e5 $1 2. Nf3 $2 2... Nc6 {x} 3. Bb5 *\n", 5, 1, 5,
+     "1. e4 {c} (1. d4 d5 (1... Nf6)) e5 $1 2. Nf3 $2 2... Nc6 {x} 3. Bb5 *\n",
+     5,
+     1,
+     5,
      {{{"e2e4", "e7e5", "g1f3", "b8c6"}, "f1b5", 1, 0, 0}}},
     {"castling king side",
-     "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O Nf6 *\n", 8, 1, 8,
+     "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O Nf6 *\n",
+     8,
+     1,
+     8,
      {{{"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "f8c5"}, "e1g1", 1, 0, 0}}},
     {"castling queen side",
-     "1. d4 d5 2. Nc3 Nc6 3. Bf4 Bf5 4. Qd2 Qd7 5. O-O-O O-O-O *\n", 10, 1, 10,
+     "1. d4 d5 2. Nc3 Nc6 3. Bf4 Bf5 4. Qd2 Qd7 5. O-O-O O-O-O *\n",
+     10,
+     1,
+     10,
      {{{"d2d4", "d7d5", "b1c3", "b8c6", "c1f4", "c8f5", "d1d2", "d8d7"}, "e1c1", 1, 0, 0},
       {{"d2d4", "d7d5", "b1c3", "b8c6", "c1f4", "c8f5", "d1d2", "d8d7", "e1c1"}, "e8c8", 1, 0, 0}}},
-    {"Nbd7", "1. e4 d6 2. d4 Nf6 3. Nc3 Nbd7 *\n", 6, 1, 6,
+    {"Nbd7",
+     "1. e4 d6 2. d4 Nf6 3. Nc3 Nbd7 *\n",
+     6,
+     1,
+     6,
      {{{"e2e4", "d7d6", "d2d4", "g8f6", "b1c3"}, "b8d7", 1, 0, 0}}},
-    {"en passant", "1. e4 Nf6 2. e5 d5 3. exd6 *\n", 5, 1, 5,
+    {"en passant",
+     "1. e4 Nf6 2. e5 d5 3. exd6 *\n",
+     5,
+     1,
+     5,
      {{{"e2e4", "g8f6", "e4e5", "d7d5"}, "e5d6", 1, 0, 0}}},
-    {"an illegal move ends its line", "1. e4 e5 2. Ke3 Nc6 *\n", 4, 1, 2,
+    {"an illegal move ends its line",
+     "1. e4 e5 2. Ke3 Nc6 *\n",
+     4,
+     1,
+     2,
      {{{}, "e2e4", 1, 0, 0}, {{"e2e4"}, "e7e5", 1, 0, 0}}},
     {"castling with a check sign ends its line", "1. e4 e5 2. O-O+ Nc6 *\n", 4, 1, 2, {{{}, "e2e4", 1, 0, 0}}},
 };
@@ -102,7 +137,8 @@ TEST_P(BookBuilding, WritesTheExpectedBook) {
     EXPECT_EQ(u32At(built.bytes, 4), 65537u);
     EXPECT_EQ(u32At(built.bytes, 8), c.entries);
     EXPECT_EQ(built.book.size(), c.entries);
-    for (std::size_t i = 1; i < built.book.size(); ++i) EXPECT_LT(built.book.entry(i - 1).key, built.book.entry(i).key);
+    for (std::size_t i = 1; i < built.book.size(); ++i)
+        EXPECT_LT(built.book.entry(i - 1).key, built.book.entry(i).key);
 
     for (const ExpectedMove& expected : c.moves) {
         Board board = boardAfter(expected.position);
@@ -150,14 +186,16 @@ TEST(BookBuilding, FirstSixteenMovesOfAPositionStay) {
     // Twenty different first moves: the position keeps the first sixteen in
     // table order, and the file orders them by weight.
     std::string pgn;
-    const char* firsts[] = {"a3", "a4", "b3", "b4", "c3", "c4", "d3", "d4", "e3", "e4",
+    const char* firsts[] = {"a3", "a4", "b3", "b4", "c3", "c4", "d3",  "d4",  "e3",  "e4",
                             "f3", "f4", "g3", "g4", "h3", "h4", "Na3", "Nc3", "Nf3", "Nh3"};
     for (int i = 0; i < 20; ++i)
-        for (int repeat = 0; repeat <= i % 3; ++repeat) pgn += std::string("[Event \"x\"]\n1. ") + firsts[i] + " *\n";
+        for (int repeat = 0; repeat <= i % 3; ++repeat)
+            pgn += std::string("[Event \"x\"]\n1. ") + firsts[i] + " *\n";
     BuiltBook built = buildFromPgn(pgn, 1, 1);
     ASSERT_EQ(built.book.size(), 1u);
     EXPECT_EQ(built.book.entry(0).moveCount, 16);
-    for (int i = 1; i < 16; ++i) EXPECT_GE(built.book.entry(0).moves[i - 1].weight, built.book.entry(0).moves[i].weight);
+    for (int i = 1; i < 16; ++i)
+        EXPECT_GE(built.book.entry(0).moves[i - 1].weight, built.book.entry(0).moves[i].weight);
     EXPECT_EQ(built.bytes, referenceBuild(pgn, 1, 1));
 }
 
@@ -199,7 +237,8 @@ TEST(BookBuilding, AgreesWithTheReferenceOnTheSharedGames) {
     // The reference is quadratic: use the first games only.
     auto firstGames = [&text](int games) {
         std::size_t position = 0;
-        for (int g = 0; g <= games && position != std::string::npos; ++g) position = text.find("[Event ", position + 1);
+        for (int g = 0; g <= games && position != std::string::npos; ++g)
+            position = text.find("[Event ", position + 1);
         return text.substr(0, position == std::string::npos ? text.size() : position);
     };
 #ifdef VEXLOR_SLOW_BUILD
@@ -209,8 +248,8 @@ TEST(BookBuilding, AgreesWithTheReferenceOnTheSharedGames) {
 #endif
     const struct {
         int games, depth, count;
-    } cases[] = {{100 * scale, 2, 1},  {100 * scale, 8, 1},  {100 * scale, 8, 3},
-                 {60 * scale, 20, 1},  {60 * scale, 32, 1},  {100 * scale, 12, 2}};
+    } cases[] = {{100 * scale, 2, 1}, {100 * scale, 8, 1}, {100 * scale, 8, 3},
+                 {60 * scale, 20, 1}, {60 * scale, 32, 1}, {100 * scale, 12, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.games << " games, depth " << c.depth << ", count " << c.count);
         std::string pgn = firstGames(c.games);
@@ -361,8 +400,10 @@ TEST(BookBuildingMode, AFailedBuildSaysSoAndLeavesTheOldBook) {
         const char* message;
     } cases[] = {
         {"directory as PGN", "pgndir", "old.bin", 0, "Cannot read PGN file pgndir (Is a directory)"},
-        {"missing PGN", "missing.pgn", "old.bin", 0, "Cannot read PGN file missing.pgn (No such file or directory)"},
-        {"book in a missing directory", "games.pgn", "nodir/book.bin", 0, "Error saving opening book nodir/book.bin"},
+        {"missing PGN", "missing.pgn", "old.bin", 0,
+         "Cannot read PGN file missing.pgn (No such file or directory)"},
+        {"book in a missing directory", "games.pgn", "nodir/book.bin", 0,
+         "Error saving opening book nodir/book.bin"},
         {"directory as book", "games.pgn", "pgndir", 0, "Error saving opening book pgndir : it is a directory"},
         {"disk full while writing", "games.pgn", "old.bin", 4096,
          "Error saving opening book old.bin : cannot write it (File too large)"},
@@ -400,9 +441,11 @@ TEST(BookBuildingMode, DamagedGamesAreSkippedAndCounted) {
                                 std::string("[Event \"n\"]\n\n1. c4 c5") + std::string(1, '\0') +
                                 " 2. Nc3 Nc6 1-0\n\n" + valid;
     dir.writeFile("damaged.pgn", damaged);
-    ProcessResult result = runProcess(VEXLOR_EXE, {"-buildbook", "damaged.pgn", "book.bin", "4", "1"}, "", dir.path());
+    ProcessResult result =
+        runProcess(VEXLOR_EXE, {"-buildbook", "damaged.pgn", "book.bin", "4", "1"}, "", dir.path());
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.errors.find("PGN file damaged.pgn : 2 damaged games skipped"), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find("PGN file damaged.pgn : 2 damaged games skipped"), std::string::npos)
+        << result.errors;
     const std::string written = dir.readFile("book.bin");
     EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), buildFromPgn(valid, 4, 1).bytes);
 }

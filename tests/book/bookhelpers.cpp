@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -91,7 +91,8 @@ std::uint32_t u32At(const std::vector<std::uint8_t>& bytes, std::size_t offset) 
 }
 
 std::uint64_t u64At(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-    return static_cast<std::uint64_t>(u32At(bytes, offset)) | static_cast<std::uint64_t>(u32At(bytes, offset + 4)) << 32;
+    return static_cast<std::uint64_t>(u32At(bytes, offset)) | static_cast<std::uint64_t>(u32At(bytes, offset + 4))
+                                                                  << 32;
 }
 
 std::string randomGamesPgn(std::mt19937& random, int games, int maxPlies, int spread, bool noise) {

@@ -42,7 +42,6 @@ BuiltBook buildFromPgn(const std::string& pgn, int depth, int count);
 std::uint32_t u32At(const std::vector<std::uint8_t>& bytes, std::size_t offset);
 std::uint64_t u64At(const std::vector<std::uint8_t>& bytes, std::size_t offset);
 
-
 // A PGN collection of random games: each move is drawn from the first
 // `spread` legal moves (small spreads make games share openings), games
 // run for 1..maxPlies plies (fewer at a mate), and with `noise` the text

@@ -57,7 +57,8 @@ std::vector<std::uint8_t> referenceBuild(const std::string& pgn, int depth, int 
             for (ReferenceLine& line : lines) {
                 if (line.length != k) continue;
                 bool same = true;
-                for (std::uint32_t i = 0; i < k && same; ++i) same = std::strcmp(line.moves[i], game.moves[i]) == 0;
+                for (std::uint32_t i = 0; i < k && same; ++i)
+                    same = std::strcmp(line.moves[i], game.moves[i]) == 0;
                 if (same) {
                     found = &line;
                     break;

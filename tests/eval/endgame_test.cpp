@@ -81,8 +81,8 @@ TEST(Endgame, ScaleFactors) {
         {"8/8/3k4/8/2B5/3K4/8/5nb1 b - - 0 1", 2},
         {"8/8/3k4/8/2n5/3K4/8/5BB1 w - - 0 1", 4},  // two bishops against a knight
         {"8/8/3k4/8/2B5/3K4/8/5bb1 w - - 0 1", 4},
-        {"8/8/3k4/8/8/3K4/8/5BB1 w - - 0 1", 32},   // two bishops alone: no case
-        {"8/8/3k4/8/8/3K4/4P3/2n3R1 w - - 0 1", 32},// extra pawn: no case
+        {"8/8/3k4/8/8/3K4/8/5BB1 w - - 0 1", 32},     // two bishops alone: no case
+        {"8/8/3k4/8/8/3K4/4P3/2n3R1 w - - 0 1", 32},  // extra pawn: no case
         {"8/8/3k4/8/8/3K4/8/2nn2R1 w - - 0 1", 32},
     };
     for (const Case& c : cases) {

@@ -13,7 +13,10 @@ constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w 
 
 class EvaluatorTest : public ::testing::Test {
 protected:
-    void SetUp() override { pawns.allocate(); evaluator.pawnTable = &pawns; }
+    void SetUp() override {
+        pawns.allocate();
+        evaluator.pawnTable = &pawns;
+    }
 
     int evaluate(const char* fen) {
         const Board board = boardFromFen(fen);
@@ -49,15 +52,12 @@ TEST_F(EvaluatorTest, LazyShortcutOnlyWhenStrictlyOutsideTheMarginedWindow) {
         int alpha, beta, expected;
     };
     const Case cases[] = {
-        {&white, 500, 600, 1000},        // 1000 - 324 = 676 > 600
-        {&white, 500, 675, 1000},
-        {&white, 500, 676, fullWhite},   // 676 is not above 676
-        {&white, 1325, 1400, 1000},      // 1000 + 324 = 1324 < 1325
-        {&white, 1324, 1400, fullWhite},
-        {&white, -32000, 32000, fullWhite},
-        {&black, -1400, -1325, -1000},   // -1000 - 324 = -1324 > -1325
-        {&black, -1400, -1324, fullBlack},
-        {&black, -675, -600, -1000},     // -1000 + 324 = -676 < -675
+        {&white, 500, 600, 1000},                                          // 1000 - 324 = 676 > 600
+        {&white, 500, 675, 1000},          {&white, 500, 676, fullWhite},  // 676 is not above 676
+        {&white, 1325, 1400, 1000},                                        // 1000 + 324 = 1324 < 1325
+        {&white, 1324, 1400, fullWhite},   {&white, -32000, 32000, fullWhite},
+        {&black, -1400, -1325, -1000},                                   // -1000 - 324 = -1324 > -1325
+        {&black, -1400, -1324, fullBlack}, {&black, -675, -600, -1000},  // -1000 + 324 = -676 < -675
         {&black, -676, -600, fullBlack},
     };
     for (const Case& c : cases) {
@@ -72,22 +72,22 @@ TEST_F(EvaluatorTest, MiddleGamePatternsCountOncePerPattern) {
     };
     const Case cases[] = {
         {StartFen, 0},
-        {"4k3/8/8/8/8/3N4/3P4/4K3 w - - 0 1", -20},                 // d2 blocked by own knight
-        {"4k3/8/8/8/8/4n3/4P3/4K3 w - - 0 1", -20},                 // e2 blocked by enemy knight
-        {"4k3/3pp3/3nN3/8/8/8/8/4K3 w - - 0 1", 40},                // d7 and e7 blocked
-        {"4k3/Np6/p7/8/8/8/8/4K3 w - - 0 1", -100},                 // knight a7 trapped
-        {"4k3/Np6/8/8/8/8/8/4K3 w - - 0 1", 0},                     // a6 pawn missing: not trapped
-        {"4k3/6pN/7p/8/8/8/8/4K3 w - - 0 1", -100},                 // knight h7 trapped
-        {"4k3/8/8/8/8/P7/nP6/4K3 w - - 0 1", 100},                  // Black knight a2 trapped
-        {"4k3/B7/1p6/8/8/8/8/4K3 w - - 0 1", -100},                 // bishop a7 trapped
-        {"4k3/8/8/8/8/6P1/7b/4K3 w - - 0 1", 100},                  // Black bishop h2 trapped
-        {"4k3/8/8/8/8/8/8/5KRR w - - 0 1", -50},                    // two rooks, one pattern
+        {"4k3/8/8/8/8/3N4/3P4/4K3 w - - 0 1", -20},   // d2 blocked by own knight
+        {"4k3/8/8/8/8/4n3/4P3/4K3 w - - 0 1", -20},   // e2 blocked by enemy knight
+        {"4k3/3pp3/3nN3/8/8/8/8/4K3 w - - 0 1", 40},  // d7 and e7 blocked
+        {"4k3/Np6/p7/8/8/8/8/4K3 w - - 0 1", -100},   // knight a7 trapped
+        {"4k3/Np6/8/8/8/8/8/4K3 w - - 0 1", 0},       // a6 pawn missing: not trapped
+        {"4k3/6pN/7p/8/8/8/8/4K3 w - - 0 1", -100},   // knight h7 trapped
+        {"4k3/8/8/8/8/P7/nP6/4K3 w - - 0 1", 100},    // Black knight a2 trapped
+        {"4k3/B7/1p6/8/8/8/8/4K3 w - - 0 1", -100},   // bishop a7 trapped
+        {"4k3/8/8/8/8/6P1/7b/4K3 w - - 0 1", 100},    // Black bishop h2 trapped
+        {"4k3/8/8/8/8/8/8/5KRR w - - 0 1", -50},      // two rooks, one pattern
         {"4k3/p7/8/8/8/8/8/RK6 w - - 0 1", -50},
-        {"4k3/p7/8/8/8/8/8/R2K4 w - - 0 1", 0},                      // king on the d-file
-        {"4k3/p7/8/8/8/8/6K1/7R w - - 0 1", 0},                      // king off the back rank
+        {"4k3/p7/8/8/8/8/8/R2K4 w - - 0 1", 0},  // king on the d-file
+        {"4k3/p7/8/8/8/8/6K1/7R w - - 0 1", 0},  // king off the back rank
         {"rk6/8/8/8/8/8/P7/4K3 w - - 0 1", 50},
-        {"5krr/8/8/8/8/8/8/5KRR w - - 0 1", 0},                     // both sides: cancels
-        {"4k3/Np5B/p5p1/8/8/8/8/4K3 w - - 0 1", -200},             // knight a7 and bishop h7
+        {"5krr/8/8/8/8/8/8/5KRR w - - 0 1", 0},         // both sides: cancels
+        {"4k3/Np5B/p5p1/8/8/8/8/4K3 w - - 0 1", -200},  // knight a7 and bishop h7
     };
     for (const Case& c : cases) EXPECT_EQ(trace(c.fen).patterns, c.patterns) << c.fen;
 }
@@ -184,10 +184,10 @@ TEST_F(EvaluatorTest, StrengthLimitBlendsInPositionNoise) {
 TEST_F(EvaluatorTest, BoardsWithoutAKingEvaluateSafelyAndSymmetrically) {
     // Evaluated under the sanitizers too: no table may be read out of bounds.
     const char* fens[] = {
-        "8/8/8/8/8/8/8/R7 w - - 0 1",                       // rook, no kings
-        "8/8/8/8/8/8/8/4K2R w - - 0 1",                     // rook against no king
-        "4k3/8/8/8/8/8/4P3/8 w - - 0 1",                    // pawn without its king
-        "8/4P3/8/8/8/8/8/4K3 b - - 0 1",                    // passed pawn, no enemy king
+        "8/8/8/8/8/8/8/R7 w - - 0 1",     // rook, no kings
+        "8/8/8/8/8/8/8/4K2R w - - 0 1",   // rook against no king
+        "4k3/8/8/8/8/8/4P3/8 w - - 0 1",  // pawn without its king
+        "8/4P3/8/8/8/8/8/4K3 b - - 0 1",  // passed pawn, no enemy king
         "rnbq1bnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1BNR w - - 0 1",
         "r3k2r/pppq1ppp/8/8/8/8/PPPQ1PPP/R6R w - - 0 1",
         "8/8/8/8/8/8/8/8 w - - 0 1",

@@ -12,7 +12,8 @@ namespace {
 TEST(PieceSquareTables, BlackAndWhiteRowsAreVerticalMirrors) {
     for (int type = 0; type < 8; ++type) {
         for (int square = 0; square < 64; ++square) {
-            EXPECT_EQ(PieceSquareMiddle[Black * 8 + type][square], PieceSquareMiddle[White * 8 + type][square ^ 56])
+            EXPECT_EQ(PieceSquareMiddle[Black * 8 + type][square],
+                      PieceSquareMiddle[White * 8 + type][square ^ 56])
                 << "type " << type << " square " << square;
             EXPECT_EQ(PieceSquareEnd[Black * 8 + type][square], PieceSquareEnd[White * 8 + type][square ^ 56])
                 << "type " << type << " square " << square;

@@ -10,8 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     book.load(name);
     for (std::size_t i = 0; i < book.size(); ++i) {
         const BookEntry& entry = book.entry(i);
-        if (entry.moveCount < 0 || entry.moveCount > BookMaxMoves)
-            std::abort();
+        if (entry.moveCount < 0 || entry.moveCount > BookMaxMoves) std::abort();
         book.probeKey(entry.key);
     }
     book.probeKey(engine.board.key);

@@ -1,8 +1,8 @@
 // EPD and perft-suite lines: the three line readers (perft suite, test
 // suite, exchange test) take any file contents with bounded fields.
+#include "fuzz_support.h"
 #include "modes/perftreport.h"
 #include "modes/testsuite.h"
-#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Engine& engine = fuzz::sharedEngine();

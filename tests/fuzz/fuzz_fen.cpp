@@ -10,8 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Engine& engine = fuzz::sharedEngine();
     engine.newGame();
     std::string text = fuzz::asText(data, size);
-    if (!setPositionFromFen(engine, text.c_str()))
-        return 0;
+    if (!setPositionFromFen(engine, text.c_str())) return 0;
     char fen[FenBufferSize * 2];
     positionToFen(engine, fen);
     countPerft(engine.board, 2);

@@ -22,8 +22,7 @@ namespace fuzz {
 // select() never reports data, so poll() never hands a line to a front end.
 inline void silenceStandardInput() {
     int fds[2];
-    if (pipe(fds) == 0)
-        dup2(fds[0], 0);
+    if (pipe(fds) == 0) dup2(fds[0], 0);
 }
 
 // The engine lives for the whole fuzzing run; each input starts a new game.
@@ -42,8 +41,7 @@ inline std::string asText(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     // Embedded zeros would end the C strings early; keep the bytes visible.
     for (char& c : text)
-        if (c == '\0')
-            c = ' ';
+        if (c == '\0') c = ' ';
     return text;
 }
 
@@ -52,10 +50,8 @@ inline const char* writeScratchFile(const char* suffix, const std::uint8_t* data
     static char name[256];
     std::snprintf(name, sizeof name, "/tmp/vexlor-fuzz-%d%s", static_cast<int>(getpid()), suffix);
     FILE* file = std::fopen(name, "wb");
-    if (file == nullptr)
-        std::abort();
-    if (size > 0)
-        std::fwrite(data, 1, size, file);
+    if (file == nullptr) std::abort();
+    if (size > 0) std::fwrite(data, 1, size, file);
     std::fclose(file);
     return name;
 }

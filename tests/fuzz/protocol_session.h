@@ -18,16 +18,14 @@ inline bool boundLine(std::string& line, const char* searchLimitLine, bool uci) 
     auto startsWith = [&](const char* prefix) { return line.rfind(prefix, 0) == 0; };
     for (const char* unbounded : {"perft", "divide", "quit", "hard", "analyze", "sd", "setoption name Hash",
                                   "setoption name OwnBook", "setoption name Book", "setoption name Ponder"})
-        if (startsWith(unbounded))
-            return false;
-    if (uci && startsWith("go"))
-        line = searchLimitLine;
+        if (startsWith(unbounded)) return false;
+    if (uci && startsWith("go")) line = searchLimitLine;
     return true;
 }
 
 template <class Handler>
-void runSession(const std::uint8_t* data, std::size_t size, const char* firstLine,
-                const char* searchLimitLine, bool uci) {
+void runSession(const std::uint8_t* data, std::size_t size, const char* firstLine, const char* searchLimitLine,
+                bool uci) {
     Engine& engine = sharedEngine();
     static EngineSettings settings;
     static char lineBuffer[LineBufferSize];
@@ -46,27 +44,21 @@ void runSession(const std::uint8_t* data, std::size_t size, const char* firstLin
         handler->handleLine(firstLine);
         selected = true;
     }
-    if (!uci)
-        handler->handleLine(searchLimitLine);
+    if (!uci) handler->handleLine(searchLimitLine);
     std::string text = asText(data, size);
     std::size_t start = 0;
     int lines = 0;
     while (start < text.size() && lines++ < 64) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
+        if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, std::min<std::size_t>(end - start, LineBufferSize - 1));
         start = end + 1;
-        if (line.empty() || !boundLine(line, searchLimitLine, uci))
-            continue;
-        if (handler->handleLine(line.c_str()) == 0)
-            break;
+        if (line.empty() || !boundLine(line, searchLimitLine, uci)) continue;
+        if (handler->handleLine(line.c_str()) == 0) break;
         // XBoard commands such as level, st or new change the search mode:
         // restore the depth cap before the next line can start a search.
-        if (!uci)
-            handler->handleLine(searchLimitLine);
-        if (!engine.board.isConsistent())
-            std::abort();
+        if (!uci) handler->handleLine(searchLimitLine);
+        if (!engine.board.isConsistent()) std::abort();
     }
     settings.protocol = nullptr;
     engine.output = &engine.nullOutput;

@@ -20,16 +20,14 @@ const char* const LevelNames[][2] = {{"info", "INFO"},       {"debug", "DEBUG"},
 
 void registerStandardLevels(Logger& log) {
     log.clearLevels();
-    for (const auto& level : LevelNames)
-        log.registerLevel(level[0], level[1]);
+    for (const auto& level : LevelNames) log.registerLevel(level[0], level[1]);
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
+    while (std::getline(in, line)) lines.push_back(line);
     return lines;
 }
 
@@ -55,7 +53,8 @@ TEST_F(LoggerTest, TextFileHoldsStampedLinesAndCountsAtClose) {
 
     const std::vector<std::string> lines = splitLines(dir.readFile("logfile.txt"));
     ASSERT_EQ(lines.size(), 4u + 1u + 7u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(StampPattern + " GUI        >> Vexlor 1\\.9\\.1 \\(64 bits\\) by Dravonne")))
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex(StampPattern + " GUI        >> Vexlor 1\\.9\\.1 \\(64 bits\\) by Dravonne")))
         << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(StampPattern + " GUI        << uci"))) << lines[1];
     EXPECT_TRUE(std::regex_match(lines[2], std::regex(StampPattern + " INFO       hash 32 MB"))) << lines[2];
@@ -63,8 +62,7 @@ TEST_F(LoggerTest, TextFileHoldsStampedLinesAndCountsAtClose) {
     EXPECT_EQ(lines[4], "");
     const std::vector<std::string> counts = {"INFO = 1",  "DEBUG = 0",    "TRACE = 0", "WARNING = 0",
                                              "ERROR = 0", "CRITICAL = 1", "GUI = 2"};
-    for (size_t i = 0; i < counts.size(); ++i)
-        EXPECT_EQ(lines[5 + i], counts[i]);
+    for (size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(lines[5 + i], counts[i]);
 }
 
 TEST_F(LoggerTest, HtmlFileHasExactHeaderRowsAndCountTable) {
@@ -89,15 +87,16 @@ TEST_F(LoggerTest, HtmlFileHasExactHeaderRowsAndCountTable) {
     ASSERT_EQ(text.compare(0, header.size(), header), 0);
     const std::vector<std::string> lines = splitLines(text.substr(header.size()));
     ASSERT_EQ(lines.size(), 1u + 2u + 7u + 3u);
-    EXPECT_TRUE(std::regex_match(
-        lines[0], std::regex("<tr class=\"error\"><th>" + StampPattern + "</th><td>ERROR</td><td>bad &lt;move&gt; &amp; 7</td></tr>")))
+    EXPECT_TRUE(
+        std::regex_match(lines[0], std::regex("<tr class=\"error\"><th>" + StampPattern +
+                                              "</th><td>ERROR</td><td>bad &lt;move&gt; &amp; 7</td></tr>")))
         << lines[0];
     EXPECT_EQ(lines[1], "</table>");
     EXPECT_EQ(lines[2], "<table id=\"logcount\">");
     for (int level = 0; level < 7; ++level) {
-        const std::string expected = std::string("<tr><th><a href=\"#\" onclick=\"return showLevel('tablelog', '") +
-                                     LevelNames[level][0] + "')\">" + LevelNames[level][1] + "</a></th><td>" +
-                                     (level == LogError ? "1" : "0") + "</td></tr>";
+        const std::string expected =
+            std::string("<tr><th><a href=\"#\" onclick=\"return showLevel('tablelog', '") + LevelNames[level][0] +
+            "')\">" + LevelNames[level][1] + "</a></th><td>" + (level == LogError ? "1" : "0") + "</td></tr>";
         EXPECT_EQ(lines[3 + static_cast<size_t>(level)], expected);
     }
     EXPECT_EQ(lines[10], "</table>");
@@ -125,8 +124,7 @@ TEST_F(LoggerTest, HtmlEscapesMessagesAndTextKeepsThem) {
         registerStandardLevels(log);
         log.setTextFormat(text);
         ASSERT_EQ(log.openLogFile(), 1);
-        for (const auto& c : cases)
-            log.logWrite(LogGui, "%s", c.message);
+        for (const auto& c : cases) log.logWrite(LogGui, "%s", c.message);
         log.logClose();
 
         const std::vector<std::string> lines = splitLines(dir.readFile(log.fileName()));

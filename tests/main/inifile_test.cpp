@@ -38,7 +38,10 @@ const HashCase HashCases[] = {
     {"any last character closes the header", "[Engine)\nHash=64\n", 64},
     {"short lines are skipped", "[Engine]\nH\n==\nHash=96\n", 96},
     {"line cut at a control character", "[Engine]\nHash=80\t99\n", 80},
-    {"line cut at a byte of 128 or more", "[Engine]\nHash=7\xc3\xa9" "0\n", 7},
+    {"line cut at a byte of 128 or more",
+     "[Engine]\nHash=7\xc3\xa9"
+     "0\n",
+     7},
     {"empty file keeps the default", "", 32},
 };
 
@@ -129,8 +132,7 @@ TEST(IniFile, OnlyTheFirst64KiBAreRead) {
     TempWorkDir dir;
     ASSERT_TRUE(dir.ok());
     std::string text = "[Engine]\nHash=64\n";
-    while (text.size() < static_cast<size_t>(IniMaxBytes))
-        text += "Filler=" + std::string(60, 'f') + "\n";
+    while (text.size() < static_cast<size_t>(IniMaxBytes)) text += "Filler=" + std::string(60, 'f') + "\n";
     text += "Book=1\n";  // wholly past the limit
     dir.writeFile(IniFileName, text);
 

@@ -14,16 +14,13 @@
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
+    while (std::getline(in, line)) lines.push_back(line);
     return lines;
 }
 
@@ -31,8 +28,7 @@ std::vector<std::string> logFilesIn(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("logfile", 0) == 0)
-            names.push_back(name);
+        if (name.rfind("logfile", 0) == 0) names.push_back(name);
     }
     return names;
 }
@@ -41,10 +37,14 @@ std::vector<std::string> logFilesIn(const std::string& dir) {
 std::string htmlText(const std::string& message) {
     std::string text;
     for (char c : message) {
-        if (c == '&') text += "&amp;";
-        else if (c == '<') text += "&lt;";
-        else if (c == '>') text += "&gt;";
-        else text += c;
+        if (c == '&')
+            text += "&amp;";
+        else if (c == '<')
+            text += "&lt;";
+        else if (c == '>')
+            text += "&gt;";
+        else
+            text += c;
     }
     return text;
 }
@@ -69,20 +69,20 @@ TEST(Startup, HelpPrintsBannerBuildLineAndUsage) {
             expectedBanner().substr(0, expectedBanner().size() - 1),
             "",  // build line, checked below
         };
-        if (PopcountBuild)
-            expected.push_back("Popcount instruction enable");
+        if (PopcountBuild) expected.push_back("Popcount instruction enable");
         expected.push_back("");
-        for (const char* usage : {"Vexlor -testsuite <filename.epd> <time>",
-                                  "Vexlor -perftsuite <filename.epd> <depth>", "Vexlor -perft <depth>",
-                                  "Vexlor -perft <depth> -fen \"<fen-string>\"", "Vexlor -perftd <depth>",
-                                  "Vexlor -perftd <depth> -fen \"<fen-string>\"", "Vexlor -divide <depth>",
-                                  "Vexlor -divide <depth> -fen \"<fen-string>\"",
-                                  "Vexlor -buildbook <file.pgn> <file.bin> <depth> <count>"})
+        for (const char* usage :
+             {"Vexlor -testsuite <filename.epd> <time>", "Vexlor -perftsuite <filename.epd> <depth>",
+              "Vexlor -perft <depth>", "Vexlor -perft <depth> -fen \"<fen-string>\"", "Vexlor -perftd <depth>",
+              "Vexlor -perftd <depth> -fen \"<fen-string>\"", "Vexlor -divide <depth>",
+              "Vexlor -divide <depth> -fen \"<fen-string>\"",
+              "Vexlor -buildbook <file.pgn> <file.bin> <depth> <count>"})
             expected.push_back(usage);
         ASSERT_EQ(lines.size(), expected.size()) << engine.result.output;
         for (size_t i = 0; i < lines.size(); ++i) {
             if (i == 1)
-                EXPECT_TRUE(std::regex_match(lines[i], std::regex(R"(Built on \w{3} [ \d]\d \d{4} at \d\d:\d\d:\d\d)")))
+                EXPECT_TRUE(
+                    std::regex_match(lines[i], std::regex(R"(Built on \w{3} [ \d]\d \d{4} at \d\d:\d\d:\d\d)")))
                     << lines[i];
             else
                 EXPECT_EQ(lines[i], expected[i]);
@@ -114,7 +114,7 @@ TEST(Startup, WrongArgumentCountRunsTheCommandLoopSilently) {
         {"-perftd", "3", "-fen", "x", "y"},            // N = 5
         {"-divide", "1", "2", "3", "4", "5"},
         {"-buildbook", "games.pgn", "book.bin", "4"},
-        {"-HELP"},                                     // case-sensitive: unknown
+        {"-HELP"},  // case-sensitive: unknown
     };
     for (const auto& args : argumentLists) {
         EngineRun engine;
@@ -134,7 +134,7 @@ TEST(Startup, RejectedFenEndsWithStatusZeroAndACompletedLog) {
     EXPECT_EQ(engine.result.exitStatus, 0);
     EXPECT_TRUE(contains(engine.result.output, "Bad FEN string !\n")) << engine.result.output;
     const std::string log = engine.textLog();
-    EXPECT_FALSE(contains(log, "End.")) << log;       // no teardown
+    EXPECT_FALSE(contains(log, "End.")) << log;        // no teardown
     EXPECT_TRUE(contains(log, "\n\nINFO = ")) << log;  // but the counts were written at exit
     EXPECT_TRUE(contains(log, "GUI = ")) << log;
 }
@@ -154,9 +154,8 @@ TEST(Startup, SuiteFileThatCannotBeReadIsAnError) {
         const char* mode;
         const char* suite;
     } modes[] = {
-        {"-testsuite", "test suite"},         {"-perftsuite", "perft suite"},
-        {"-evalsuite", "evaluation suite"},   {"-checkfensuite", "FEN check suite"},
-        {"-testsee", "exchange test"},
+        {"-testsuite", "test suite"},          {"-perftsuite", "perft suite"}, {"-evalsuite", "evaluation suite"},
+        {"-checkfensuite", "FEN check suite"}, {"-testsee", "exchange test"},
     };
     const struct {
         const char* file;
@@ -216,7 +215,8 @@ class LogConfiguration : public ::testing::TestWithParam<LogCase> {};
 TEST_P(LogConfiguration, WritesTheConfiguredFile) {
     const LogCase c = GetParam();
     const std::string ini = "[Engine]\nLogLevel=" + std::to_string(c.logLevel) +
-                            "\nLogFormat=" + std::to_string(c.logFormat) + "\nLogPID=" + std::to_string(c.logPid) + "\n";
+                            "\nLogFormat=" + std::to_string(c.logFormat) + "\nLogPID=" + std::to_string(c.logPid) +
+                            "\n";
     EngineRun engine;
     engine.run({}, "quit\n", ini.c_str());
     ASSERT_EQ(engine.result.exitStatus, 1);
@@ -237,8 +237,7 @@ TEST_P(LogConfiguration, WritesTheConfiguredFile) {
         std::vector<std::pair<int, std::string>> m;
         m.push_back({0, "Vexlor 1.9.1 " + std::string(sizeof(void*) == 8 ? "64 bits" : "32 bits")});
         m.push_back({0, "Compiled on "});
-        if (PopcountBuild)
-            m.push_back({0, "Hardware popcount detected"});
+        if (PopcountBuild) m.push_back({0, "Hardware popcount detected"});
         m.push_back({6, ">> " + expectedBanner().substr(0, expectedBanner().size() - 1)});
         m.push_back({6, "<< quit"});
         m.push_back({0, "End."});
@@ -268,7 +267,8 @@ TEST_P(LogConfiguration, WritesTheConfiguredFile) {
         const std::string name = names[level];
         if (c.logFormat == 0) {
             const std::string head = line.substr(0, 24 + 11);
-            EXPECT_TRUE(std::regex_match(head, std::regex(StampPattern + " " + name + std::string(11 - name.size(), ' '))))
+            EXPECT_TRUE(
+                std::regex_match(head, std::regex(StampPattern + " " + name + std::string(11 - name.size(), ' '))))
                 << line;
             EXPECT_EQ(line.substr(35, message.size()), message) << line;
         } else {
@@ -286,17 +286,17 @@ TEST_P(LogConfiguration, WritesTheConfiguredFile) {
         ASSERT_EQ(lines.size(), row + 2 + 7 + 3);
         EXPECT_EQ(lines[row], "</table>");
         for (int level = 0; level < 7; ++level)
-            EXPECT_TRUE(contains(lines[row + 2 + static_cast<size_t>(level)],
-                                 std::string(">") + names[level] + "</a></th><td>" + std::to_string(counts[level]) +
-                                     "</td></tr>"));
+            EXPECT_TRUE(contains(
+                lines[row + 2 + static_cast<size_t>(level)],
+                std::string(">") + names[level] + "</a></th><td>" + std::to_string(counts[level]) + "</td></tr>"));
         EXPECT_EQ(text.substr(text.size() - 8), "</html>\n");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Startup, LogConfiguration,
-                         ::testing::Values(LogCase{0, 0, 0}, LogCase{0, 1, 1}, LogCase{64, 0, 0}, LogCase{64, 1, 0},
-                                           LogCase{127, 0, 0}, LogCase{127, 1, 1}, LogCase{1, 1, 1},
-                                           LogCase{127, 0, 1}),
+                         ::testing::Values(LogCase{0, 0, 0}, LogCase{0, 1, 1}, LogCase{64, 0, 0},
+                                           LogCase{64, 1, 0}, LogCase{127, 0, 0}, LogCase{127, 1, 1},
+                                           LogCase{1, 1, 1}, LogCase{127, 0, 1}),
                          [](const ::testing::TestParamInfo<LogCase>& info) {
                              return "Level" + std::to_string(info.param.logLevel) +
                                     (info.param.logFormat ? "Html" : "Text") + (info.param.logPid ? "Pid" : "");

@@ -26,9 +26,9 @@ TEST(ShortAlgebraicTest, Texts) {
         const char* text;
     };
     const Case cases[] = {
-        {"4k3/8/8/6N1/8/8/8/4K1N1 w - - 0 1", "g1f3", "N1f3"},   // g1 and g5 share the file
-        {"4k3/8/8/8/8/8/8/2K1N1N1 w - - 0 1", "g1f3", "Ngf3"},   // g1 and e1 share the rank
-        {"4k3/8/8/8/8/8/3N4/4K1N1 w - - 0 1", "g1f3", "Ngf3"},   // g1 and d2 share neither
+        {"4k3/8/8/6N1/8/8/8/4K1N1 w - - 0 1", "g1f3", "N1f3"},  // g1 and g5 share the file
+        {"4k3/8/8/8/8/8/8/2K1N1N1 w - - 0 1", "g1f3", "Ngf3"},  // g1 and e1 share the rank
+        {"4k3/8/8/8/8/8/3N4/4K1N1 w - - 0 1", "g1f3", "Ngf3"},  // g1 and d2 share neither
         {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", "exd5"},
         {"4k3/8/8/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", "Qxd5"},
         {"8/4P1k1/8/8/8/8/8/4K3 w - - 0 1", "e7e8q", "e8=Q"},
@@ -120,10 +120,11 @@ TEST(TestSuiteTest, MissingFileFails) {
 TEST(SeeSuiteTest, CountsPositionsAndExchanges) {
     auto engine = makeEngine(1);
     TempWorkDir dir;
-    dir.writeFile("see.epd", "4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"a\";\n"
-                             "bad fen bm e4;\n"
-                             "4k3/8/8/8/8/8/8/4K3 b - - am Kd7; id \"b\";\n"
-                             "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm e4;\n");
+    dir.writeFile("see.epd",
+                  "4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"a\";\n"
+                  "bad fen bm e4;\n"
+                  "4k3/8/8/8/8/8/8/4K3 b - - am Kd7; id \"b\";\n"
+                  "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm e4;\n");
     const std::string path = dir.path() + "/see.epd";
     testing::internal::CaptureStdout();
     EXPECT_EQ(runSeeTest(*engine, path.c_str()), 1);

@@ -9,9 +9,7 @@
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(CommandLoop, QuitEndsInOrderAfterTheBanner) {
     EngineRun engine;
@@ -44,8 +42,8 @@ TEST(CommandLoop, UnknownFirstCommandEndsTheRunWithAnError) {
     };
     const Case cases[] = {
         {"hello\nuci\n", "ERROR      unknown protocol 'hello'\n"},
-        {"UCI\n", "ERROR      unknown protocol 'UCI'\n"},         // case-sensitive
-        {"uci \n", "ERROR      unknown protocol 'uci '\n"},       // whole line
+        {"UCI\n", "ERROR      unknown protocol 'UCI'\n"},            // case-sensitive
+        {"uci \n", "ERROR      unknown protocol 'uci '\n"},          // whole line
         {"setvalue\n", "ERROR      unknown protocol 'setvalue'\n"},  // needs the blank
     };
     for (const Case& c : cases) {

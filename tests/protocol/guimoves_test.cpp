@@ -59,8 +59,8 @@ struct ListCase {
 void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name << ": " << c.moves; }
 
 const ListCase ListCases[] = {
-    {"two moves", StartFen, 0, "e2e4 e7e5", 1,
-     "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", ""},
+    {"two moves", StartFen, 0, "e2e4 e7e5", 1, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+     ""},
     {"illegal move stops the list", StartFen, 0, "e2e4 e7e5 g1g5 b8c6", 0,
      "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", "Illegal move: g1g5"},
     {"extra blanks between moves", StartFen, 0, "  g1f3   g8f6 ", 1,
@@ -88,7 +88,8 @@ const ListCase ListCases[] = {
     {"O-O-O for both", BlockedFileFen, 0, "O-O-O O-O-O", 1, "2kr3r/3p4/8/8/8/8/3P4/2KR3R w - - 2 2", ""},
     {"castling into the rook's file", CastlingFen, 0, "e1c1 e8c8", 0, "r3k2r/8/8/8/8/8/8/2KR3R b kq - 1 1",
      "Illegal move: e8c8"},
-    {"O not followed by -O", CastlingFen, 0, "O-X", 0, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 0", "Illegal move: O-X"},
+    {"O not followed by -O", CastlingFen, 0, "O-X", 0, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 0",
+     "Illegal move: O-X"},
     {"O-O without the right", "r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1", 0, "O-O", 0,
      "r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 0", "Illegal move: O-O"},
     {"castling through an attacked square", "r3k2r/8/8/8/8/8/5r2/R3K2R w KQkq - 0 1", 0, "e1g1", 0,

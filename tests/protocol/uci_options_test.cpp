@@ -60,67 +60,100 @@ struct OptionCase {
 
 TEST_F(UciFixture, SetOptionEffects) {
     const OptionCase cases[] = {
-        {"setoption name MultiPV value 3", [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 3; },
+        {"setoption name MultiPV value 3",
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 3; },
          "MultiPV 3"},
-        {"setoption name MultiPV value 50", [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 32; },
+        {"setoption name MultiPV value 50",
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 32; },
          "MultiPV 50 -> 32"},
-        {"setoption name MultiPV value 0", [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 1; },
+        {"setoption name MultiPV value 0",
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 1; },
          "MultiPV 0 -> 1"},
-        {"setoption name MultiPV value -7", [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 1; },
+        {"setoption name MultiPV value -7",
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 1; },
          "MultiPV -7 -> 1"},
         {"setoption name UCI_Elo value 500",
-         [](const Engine&, const EngineSettings&, const UciSessionState&) { return strengthElo == 1000 && strengthLimited == 0; },
+         [](const Engine&, const EngineSettings&, const UciSessionState&) {
+             return strengthElo == 1000 && strengthLimited == 0;
+         },
          "UCI_Elo 500 -> 1000, not limited while UCI_LimitStrength is off"},
         {"setoption name UCI_Elo value 1800",
-         [](const Engine&, const EngineSettings&, const UciSessionState&) { return strengthElo == 1800 && strengthLimited == 0; },
+         [](const Engine&, const EngineSettings&, const UciSessionState&) {
+             return strengthElo == 1800 && strengthLimited == 0;
+         },
          "UCI_Elo 1800"},
         {"setoption name UCI_Elo value 2600",
-         [](const Engine&, const EngineSettings&, const UciSessionState&) { return strengthElo == 2600 && strengthLimited == 0; },
+         [](const Engine&, const EngineSettings&, const UciSessionState&) {
+             return strengthElo == 2600 && strengthLimited == 0;
+         },
          "UCI_Elo 2600 -> unlimited"},
         {"setoption name UCI_Elo value -1",
-         [](const Engine&, const EngineSettings&, const UciSessionState&) { return strengthElo == 2600 && strengthLimited == 0; },
+         [](const Engine&, const EngineSettings&, const UciSessionState&) {
+             return strengthElo == 2600 && strengthLimited == 0;
+         },
          "UCI_Elo -1 reads as unsigned -> 2600"},
         {"setoption name UCI_Elo value 99999999999",
-         [](const Engine&, const EngineSettings&, const UciSessionState&) { return strengthElo == 2600 && strengthLimited == 0; },
+         [](const Engine&, const EngineSettings&, const UciSessionState&) {
+             return strengthElo == 2600 && strengthLimited == 0;
+         },
          "UCI_Elo beyond 32 bits -> 2600"},
         {"setoption name UCI_LimitStrength value true",
-         [](const Engine&, const EngineSettings&, const UciSessionState&) { return strengthElo == 2600 && strengthLimited == 0; },
+         [](const Engine&, const EngineSettings&, const UciSessionState&) {
+             return strengthElo == 2600 && strengthLimited == 0;
+         },
          "UCI_LimitStrength has no effect"},
         {"setoption name Ponder value true",
-         [](const Engine& e, const EngineSettings&, const UciSessionState& u) { return e.ponderEnabled == 1 && u.ponderOption == 1; },
+         [](const Engine& e, const EngineSettings&, const UciSessionState& u) {
+             return e.ponderEnabled == 1 && u.ponderOption == 1;
+         },
          "Ponder true"},
         {"setoption name NullMovePruning value false",
-         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.useNullMove == 0; }, "NullMovePruning false"},
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.useNullMove == 0; },
+         "NullMovePruning false"},
         {"setoption name NullMovePruning value TRUE",
          [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.useNullMove == 0; },
          "check values compare with true exactly"},
         {"setoption name LateMoveReduction value false",
-         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.useLmr == 0; }, "LateMoveReduction false"},
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.useLmr == 0; },
+         "LateMoveReduction false"},
         {"setoption name UCI_Chess960 value true",
-         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.board.chess960 == 1; }, "UCI_Chess960 true"},
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.board.chess960 == 1; },
+         "UCI_Chess960 true"},
         {"setoption name Hash value 2",
          [](const Engine& e, const EngineSettings& s, const UciSessionState&) {
              return e.hashMegabytes == 2 && e.tt.entryCount == 2u * 65536u && s.Hash == 1;
          },
          "Hash 2 resizes the table, not the setting"},
         {"setoption name Hash value 0",
-         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.hashMegabytes == 1 && e.tt.entryCount == 65536u; },
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) {
+             return e.hashMegabytes == 1 && e.tt.entryCount == 65536u;
+         },
          "Hash 0 -> 1"},
         {"setoption name Hash value -5",
-         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.hashMegabytes == 1 && e.tt.hasStorage(); },
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) {
+             return e.hashMegabytes == 1 && e.tt.hasStorage();
+         },
          "Hash -5 -> 1"},
         {"setoption name OwnBook value false",
-         [](const Engine& e, const EngineSettings& s, const UciSessionState&) { return s.Book == 0 && e.useBook == 0 && e.book.empty(); },
+         [](const Engine& e, const EngineSettings& s, const UciSessionState&) {
+             return s.Book == 0 && e.useBook == 0 && e.book.empty();
+         },
          "OwnBook false"},
         {"setoption name Book File value my book.bin",
-         [](const Engine&, const EngineSettings& s, const UciSessionState&) { return std::strcmp(s.BookFile, "my book.bin") == 0; },
+         [](const Engine&, const EngineSettings& s, const UciSessionState&) {
+             return std::strcmp(s.BookFile, "my book.bin") == 0;
+         },
          "Book File keeps blanks"},
         {"setoption name Book File valuex",
-         [](const Engine&, const EngineSettings& s, const UciSessionState&) { return std::strcmp(s.BookFile, "vexlorbook-11.bin") == 0; },
+         [](const Engine&, const EngineSettings& s, const UciSessionState&) {
+             return std::strcmp(s.BookFile, "vexlorbook-11.bin") == 0;
+         },
          "Book File without value is ignored"},
-        {"setoption name MultiPV 5", [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 1; },
+        {"setoption name MultiPV 5",
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 1; },
          "missing value word"},
-        {"setoption MultiPV value 5", [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 1; },
+        {"setoption MultiPV value 5",
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.multiPv == 1; },
          "missing name word"},
     };
     for (const OptionCase& c : cases) {
@@ -184,7 +217,8 @@ TEST_F(UciFixture, UnusableBookIsReported) {
 // of the default name fails) before Book File. The book named afterwards
 // must still be loaded, and OwnBook false must still turn it off.
 TEST_F(UciFixture, BookFileAfterOwnBookIsLoaded) {
-    const std::string book = std::string("setoption name Book File value ") + VEXLOR_TEST_DATA + "/three-positions.bin";
+    const std::string book =
+        std::string("setoption name Book File value ") + VEXLOR_TEST_DATA + "/three-positions.bin";
     run({"setoption name OwnBook value true", book.c_str()});
     EXPECT_EQ(settings.Book, 1);
     EXPECT_EQ(engine->book.size(), 11u);
@@ -208,7 +242,8 @@ TEST_F(UciFixture, EloAppliesOnlyWithLimitStrength) {
         {{"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1200"}, 1, 1200},
         {{"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1500",
           "setoption name UCI_LimitStrength value false"},
-         0, 1500},
+         0,
+         1500},
         {{"setoption name UCI_LimitStrength value true"}, 0, 2600},
         {{"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 400"}, 1, 1000},
     };
@@ -241,16 +276,24 @@ struct GoCase {
 
 TEST_F(UciFixture, GoSetsTheLimits) {
     const GoCase cases[] = {
-        {"go depth 0", ModeFixedDepth, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.depthLimit == 1; }},
-        {"go depth 500", ModeFixedDepth, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.depthLimit == 127; }},
-        {"go depth 6", ModeFixedDepth, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.depthLimit == 6; }},
-        {"go movetime 250", ModeMoveTime, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.moveTime == 250000; }},
-        {"go movetime -5", ModeMoveTime, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.moveTime == 0; }},
+        {"go depth 0", ModeFixedDepth,
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.depthLimit == 1; }},
+        {"go depth 500", ModeFixedDepth,
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.depthLimit == 127; }},
+        {"go depth 6", ModeFixedDepth,
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.depthLimit == 6; }},
+        {"go movetime 250", ModeMoveTime,
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.moveTime == 250000; }},
+        {"go movetime -5", ModeMoveTime,
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.moveTime == 0; }},
         {"go movetime 3000000", ModeMoveTime,
          [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.moveTime == 2147483647; }},
-        {"go nodes -5", ModeNodeLimit, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.nodeLimit == 0; }},
+        {"go nodes -5", ModeNodeLimit,
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.nodeLimit == 0; }},
         {"go nodes 5000000000", ModeNodeLimit,
-         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.nodeLimit == 5000000000ull; }},
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) {
+             return e.nodeLimit == 5000000000ull;
+         }},
         {"go wtime 60000 btime 30000", ModeClock,
          [](const Engine& e, const EngineSettings&, const UciSessionState&) {
              return e.clock[White] == 60000.0f && e.clock[Black] == 30000.0f && e.increment[White] == 0 &&
@@ -261,23 +304,36 @@ TEST_F(UciFixture, GoSetsTheLimits) {
              return e.clock[White] == 1000.0f && e.clock[Black] == 2000.0f && e.increment[White] == 30 &&
                     e.increment[Black] == 40 && e.movesToGo == 12;
          }},
-        {"go movestogo -3", ModeClock, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.movesToGo == 0; }},
+        {"go movestogo -3", ModeClock,
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.movesToGo == 0; }},
         {"go movetime 1000 depth 6", ModeFixedDepth,
-         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.depthLimit == 6 && e.moveTime == 1000000; }},
-        {"go depth 6 movetime 1000", ModeMoveTime, [](const Engine&, const EngineSettings&, const UciSessionState&) { return true; }},
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) {
+             return e.depthLimit == 6 && e.moveTime == 1000000;
+         }},
+        {"go depth 6 movetime 1000", ModeMoveTime,
+         [](const Engine&, const EngineSettings&, const UciSessionState&) { return true; }},
         {"go infinite", ModeInfinite,
-         [](const Engine&, const EngineSettings&, const UciSessionState& u) { return u.infiniteSearch == 1 && u.ponderSearch == 0; }},
+         [](const Engine&, const EngineSettings&, const UciSessionState& u) {
+             return u.infiniteSearch == 1 && u.ponderSearch == 0;
+         }},
         {"go ponder movetime 100", ModeMoveTime,
          [](const Engine&, const EngineSettings&, const UciSessionState& u) { return u.ponderSearch == 1; }},
-        {"go depth", ModeInfinite, [](const Engine&, const EngineSettings&, const UciSessionState&) { return true; }},  // needs a blank
-        {"go", ModeInfinite, [](const Engine&, const EngineSettings&, const UciSessionState& u) { return u.infiniteSearch == 1; }},
-        {"go mate 3", ModeInfinite, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.mateLimit == 3; }},
+        {"go depth", ModeInfinite,
+         [](const Engine&, const EngineSettings&, const UciSessionState&) { return true; }},  // needs a blank
+        {"go", ModeInfinite,
+         [](const Engine&, const EngineSettings&, const UciSessionState& u) { return u.infiniteSearch == 1; }},
+        {"go mate 3", ModeInfinite,
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.mateLimit == 3; }},
         {"go mate 2 movetime 500", ModeMoveTime,
-         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.mateLimit == 2 && e.moveTime == 500000; }},
-        {"go depth  5", ModeFixedDepth, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.depthLimit == 1; }},
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) {
+             return e.mateLimit == 2 && e.moveTime == 500000;
+         }},
+        {"go depth  5", ModeFixedDepth,
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.depthLimit == 1; }},
         {"go searchmoves e2e4 depth 4", ModeFixedDepth,
          [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.depthLimit == 4; }},
-        {"go wtime abc", ModeClock, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.clock[White] == 0.0f; }},
+        {"go wtime abc", ModeClock,
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.clock[White] == 0.0f; }},
     };
     for (const GoCase& c : cases) {
         SetUp();
@@ -298,12 +354,14 @@ TEST_F(UciFixture, GoSetsTheLimits) {
 // increments, a mate limit, a root move list) never stays in force.
 TEST_F(UciFixture, GoForgetsTheEarlierSearch) {
     const GoCase cases[] = {
-        {"go mate 3", ModeInfinite, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.mateLimit == 3; }},
+        {"go mate 3", ModeInfinite,
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.mateLimit == 3; }},
         {"go wtime 1000 btime 1000", ModeClock,
          [](const Engine& e, const EngineSettings&, const UciSessionState&) {
              return e.mateLimit == 0 && e.increment[White] == 0 && e.increment[Black] == 0;
          }},
-        {"go depth 3", ModeFixedDepth, [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.searchMoveCount == 0; }},
+        {"go depth 3", ModeFixedDepth,
+         [](const Engine& e, const EngineSettings&, const UciSessionState&) { return e.searchMoveCount == 0; }},
     };
     ASSERT_EQ(setPositionFromFen(*engine, StalemateFen), 1);
     run({"go infinite", "stop", "go wtime 5000 btime 5000 winc 100 binc 100", "go searchmoves e2e4 depth 2"});
@@ -381,20 +439,32 @@ struct InfoCase {
 TEST(UciText, InfoLines) {
     const Move pv[] = {buildMove(E2, E4, Pawn, NoPiece, NoPiece, DoublePushFlag), buildMove(E7, E5, Pawn)};
     const InfoCase cases[] = {
-        {0, 25, BoundExact, 2000000.0, 1000000, "info depth 7 seldepth 9 score cp 25 time 2000 nodes 1000000 nps 500000 pv e2e4 e7e5"},
-        {0, -40, BoundUpper, 1500.0, 3000, "info depth 7 seldepth 9 score cp -40 upperbound time 1 nodes 3000 nps 2000000 pv e2e4 e7e5"},
-        {0, 40, BoundLower, 1500.0, 3000, "info depth 7 seldepth 9 score cp 40 lowerbound time 1 nodes 3000 nps 2000000 pv e2e4 e7e5"},
-        {0, 31999, BoundExact, 1000.0, 1, "info depth 7 seldepth 9 score mate 1 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
-        {0, 31997, BoundExact, 1000.0, 1, "info depth 7 seldepth 9 score mate 2 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
-        {0, 31744, BoundExact, 1000.0, 1, "info depth 7 seldepth 9 score mate 129 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
-        {0, 31743, BoundExact, 1000.0, 1, "info depth 7 seldepth 9 score cp 31743 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
-        {0, -31998, BoundExact, 1000.0, 1, "info depth 7 seldepth 9 score mate -1 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
-        {0, -31996, BoundExact, 1000.0, 1, "info depth 7 seldepth 9 score mate -2 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
+        {0, 25, BoundExact, 2000000.0, 1000000,
+         "info depth 7 seldepth 9 score cp 25 time 2000 nodes 1000000 nps 500000 pv e2e4 e7e5"},
+        {0, -40, BoundUpper, 1500.0, 3000,
+         "info depth 7 seldepth 9 score cp -40 upperbound time 1 nodes 3000 nps 2000000 pv e2e4 e7e5"},
+        {0, 40, BoundLower, 1500.0, 3000,
+         "info depth 7 seldepth 9 score cp 40 lowerbound time 1 nodes 3000 nps 2000000 pv e2e4 e7e5"},
+        {0, 31999, BoundExact, 1000.0, 1,
+         "info depth 7 seldepth 9 score mate 1 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
+        {0, 31997, BoundExact, 1000.0, 1,
+         "info depth 7 seldepth 9 score mate 2 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
+        {0, 31744, BoundExact, 1000.0, 1,
+         "info depth 7 seldepth 9 score mate 129 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
+        {0, 31743, BoundExact, 1000.0, 1,
+         "info depth 7 seldepth 9 score cp 31743 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
+        {0, -31998, BoundExact, 1000.0, 1,
+         "info depth 7 seldepth 9 score mate -1 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
+        {0, -31996, BoundExact, 1000.0, 1,
+         "info depth 7 seldepth 9 score mate -2 time 1 nodes 1 nps 1000 pv e2e4 e7e5"},
         // A zero time prints 16 ms and the speed over 16 ms.
-        {0, 0, BoundExact, 0.0, 160, "info depth 7 seldepth 9 score cp 0 time 16 nodes 160 nps 10000 pv e2e4 e7e5"},
+        {0, 0, BoundExact, 0.0, 160,
+         "info depth 7 seldepth 9 score cp 0 time 16 nodes 160 nps 10000 pv e2e4 e7e5"},
         // A tiny time must not overflow the speed.
-        {0, 0, BoundExact, 1.0, 5000000000ull, "info depth 7 seldepth 9 score cp 0 time 0 nodes 5000000000 nps 2147483647 pv e2e4 e7e5"},
-        {3, 12, BoundExact, 1000.0, 10, "info multipv 3 depth 7 seldepth 9 score cp 12 time 1 nodes 10 nps 10000 pv e2e4 e7e5"},
+        {0, 0, BoundExact, 1.0, 5000000000ull,
+         "info depth 7 seldepth 9 score cp 0 time 0 nodes 5000000000 nps 2147483647 pv e2e4 e7e5"},
+        {3, 12, BoundExact, 1000.0, 10,
+         "info multipv 3 depth 7 seldepth 9 score cp 12 time 1 nodes 10 nps 10000 pv e2e4 e7e5"},
     };
     for (const InfoCase& c : cases) {
         char line[LineBufferSize];

@@ -11,7 +11,9 @@
 
 namespace {
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -20,7 +22,8 @@ std::string lastPvMove(const std::vector<std::string>& lines) {
     std::string move;
     for (const std::string& line : lines) {
         const size_t pv = line.find(" pv ");
-        if (startsWith(line, "info ") && pv != std::string::npos) move = line.substr(pv + 4, line.find(' ', pv + 4) - pv - 4);
+        if (startsWith(line, "info ") && pv != std::string::npos)
+            move = line.substr(pv + 4, line.find(' ', pv + 4) - pv - 4);
     }
     return move;
 }
@@ -55,8 +58,8 @@ TEST(UciSearchAnswers, StoppedSearchNamesAMoveOfItsOwnPosition) {
         {"", "position startpos moves e2e4 e7e5", "go depth 30", "quit", false},
         {"", "position startpos moves e2e4 e7e5", "go depth 30", nullptr, false},
         {"", "position startpos moves e2e4 e7e5", "go infinite", "quit", false},
-        {"setoption name Ponder value true", "position startpos moves e2e4 e7e5", "go ponder wtime 9000 btime 9000",
-         "stop", true},
+        {"setoption name Ponder value true", "position startpos moves e2e4 e7e5",
+         "go ponder wtime 9000 btime 9000", "stop", true},
         {"setoption name Ponder value true", "position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",
          "go ponder wtime 9000 btime 9000", "stop", true},
         {"", "position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "go ponder", "stop", true},
@@ -149,7 +152,8 @@ TEST(UciSearchAnswers, UnavailableHashFallsBackToASmallerTable) {
     EngineRun run;
     run.dir.writeFile("vexlor.ini", "[Engine]\nHash=16384\nLogLevel=127\nLogFormat=0\n");
     const std::string command = std::string("ulimit -v 1500000; exec ") + VEXLOR_EXE;
-    run.result = runProcess("/bin/sh", {"-c", command}, "uci\nposition startpos\ngo depth 4\nquit\n", run.dir.path());
+    run.result =
+        runProcess("/bin/sh", {"-c", command}, "uci\nposition startpos\ngo depth 4\nquit\n", run.dir.path());
     EXPECT_TRUE(contains(run.result.output, "bestmove ")) << run.result.output;
     const std::string log = run.textLog();
     EXPECT_TRUE(contains(log, "hash table of 16384 MB not available, using ")) << log;

@@ -11,14 +11,15 @@
 
 namespace {
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string buildText() { return sizeof(void*) == 8 ? "64 bits" : "32 bits"; }
 
 std::string bannerLine() { return "Vexlor 1.9.1 (" + buildText() + ") by Dravonne"; }
-
 
 TEST(UciTranscript, IdentificationIsByteExact) {
     struct Case {
@@ -30,7 +31,8 @@ TEST(UciTranscript, IdentificationIsByteExact) {
          {"option name Hash type spin default 32 min 1 max 16384", "option name Ponder type check default false",
           "option name OwnBook type check default false",
           "option name Book File type string default vexlorbook-11.bin", "option name Clear Hash type button",
-          "option name UCI_Chess960 type check default false", "option name MultiPV type spin default 1 min 1 max 32",
+          "option name UCI_Chess960 type check default false",
+          "option name MultiPV type spin default 1 min 1 max 32",
           "option name NullMovePruning type check default true",
           "option name LateMoveReduction type check default true",
           "option name UCI_LimitStrength type check default false",
@@ -225,7 +227,8 @@ TEST(UciTranscript, MultiPvReportsEachLine) {
 
 TEST(UciTranscript, MultiPvClamps) {
     // Kiwipete: 48 legal moves, more than the 32 lines allowed.
-    const char* const ManyMoves = "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    const char* const ManyMoves =
+        "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
     struct Case {
         const char* value;
         int lines;  // info lines at depth 1

@@ -47,8 +47,8 @@ TEST_F(XboardCommands, StrengthFromTheConfiguration) {
         int elo;
         int limited;
     };
-    const Case cases[] = {{3000, 2600, 0}, {2600, 2600, 0}, {2599, 2599, 1},
-                          {1500, 1500, 1}, {1000, 1000, 1}, {999, 1000, 1}, {-5, 2600, 0}};
+    const Case cases[] = {{3000, 2600, 0}, {2600, 2600, 0}, {2599, 2599, 1}, {1500, 1500, 1},
+                          {1000, 1000, 1}, {999, 1000, 1},  {-5, 2600, 0}};
     for (const Case& c : cases) {
         settings.UseStrength = 1;
         settings.StrengthELO = c.configured;
@@ -66,10 +66,8 @@ TEST_F(XboardCommands, LevelSetsTheTimeControl) {
         int increment;
     };
     const Case cases[] = {
-        {"level 40 5 0", 40, 300000.0f, 0},
-        {"level 0 2:30 12", 0, 150000.0f, 12000},
-        {"level 0 1 0.5", 0, 60000.0f, 500},
-        {"level 30 0:45", 30, 45000.0f, 0},
+        {"level 40 5 0", 40, 300000.0f, 0},       {"level 0 2:30 12", 0, 150000.0f, 12000},
+        {"level 0 1 0.5", 0, 60000.0f, 500},      {"level 30 0:45", 30, 45000.0f, 0},
         {"level 1 90 2.25", 1, 5400000.0f, 2250},
     };
     for (const Case& c : cases) {
@@ -109,8 +107,7 @@ TEST_F(XboardCommands, TimeAndOtimSetTheEngineAndOpponentClocks) {
     for (int searching : {0, 1}) {
         for (const char* move : {"", "e2e4"}) {
             sendAll({"new", "force"});
-            if (*move != '\0')
-                send(move);
+            if (*move != '\0') send(move);
             engine->searching = searching;
             send("time 12345");
             send("otim 500");
@@ -167,15 +164,15 @@ TEST_F(XboardCommands, ForceRecordsMovesAndGoSearchesForTheSideToMove) {
     EXPECT_EQ(engine->board.sideToMove, Black);
     // The answer is the move the engine played.
     char text[MoveTextSize];
-    EXPECT_NE(written.find(std::string("move ") + moveToText(engine->lastMove, 0, text) + "\n"), std::string::npos);
+    EXPECT_NE(written.find(std::string("move ") + moveToText(engine->lastMove, 0, text) + "\n"),
+              std::string::npos);
 }
 
 TEST_F(XboardCommands, FirstGoCountsTheMovesAlreadyPlayed) {
     sendAll({"new", "level 40 5 0", "force"});
     const char* moves[] = {"g1f3", "g8f6", "f3g1", "f6g8", "b1c3", "b8c6",
                            "c3b1", "c6b8", "e2e3", "e7e6", "d2d3", "d7d6"};
-    for (const char* move : moves)
-        EXPECT_EQ(send(move), "") << move;
+    for (const char* move : moves) EXPECT_EQ(send(move), "") << move;
     EXPECT_EQ(protocol->session.movesReceived, 12);
     send("sd 1");
     EXPECT_EQ(countLines(send("go"), "move "), 1);
@@ -219,9 +216,9 @@ TEST_F(XboardCommands, IllegalAndUnknownMoveLines) {
     EXPECT_EQ(send("e2e5"), "Illegal move: e2e5\n");
     EXPECT_EQ(send("e7e8x"), "Illegal move: e7e8x\n");
     EXPECT_EQ(send("O-O"), "Illegal move: O-O\n");  // castling, blocked here
-    EXPECT_EQ(send("O-O-"), "");  // no castling notation
-    EXPECT_EQ(send("e2"), "");    // too short
-    EXPECT_EQ(send("i2i4"), "");  // not a square
+    EXPECT_EQ(send("O-O-"), "");                    // no castling notation
+    EXPECT_EQ(send("e2"), "");                      // too short
+    EXPECT_EQ(send("i2i4"), "");                    // not a square
     EXPECT_EQ(engine->gameRecordCount, 0);
     EXPECT_EQ(protocol->session.movesReceived, 3);
 }
@@ -233,7 +230,7 @@ TEST_F(XboardCommands, NoAnswerWhenTheMoveMatesOrStalematesTheEngine) {
     };
     const Case cases[] = {
         {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2", "d8h4"},  // mate
-        {"k7/8/8/1Q6/8/8/8/7K w - - 0 1", "b5b6"},                                 // stalemate
+        {"k7/8/8/1Q6/8/8/8/7K w - - 0 1", "b5b6"},                                  // stalemate
     };
     for (const Case& c : cases) {
         sendAll({"new", "sd 1"});
@@ -352,9 +349,10 @@ TEST_F(XboardCommands, SetboardAcceptsAPositionAndKeepsItOnARejectedOne) {
     EXPECT_EQ(send("setboard 8/8/8/8/8/8/8/K6k b - - 0 1", &result), "");
     EXPECT_EQ(result, 1);
     EXPECT_EQ(fen(), "8/8/8/8/8/8/8/K6k b - - 0 0");
-    for (const char* bad : {"setboard 8/8/8/X/8/8/8/K6k w - - 0 1", "setboard ", "setboard 8/8/8/8/8/8/8/K6k x - - 0 1"}) {
+    for (const char* bad :
+         {"setboard 8/8/8/X/8/8/8/K6k w - - 0 1", "setboard ", "setboard 8/8/8/8/8/8/8/K6k x - - 0 1"}) {
         EXPECT_EQ(send(bad, &result), "tellusererror Illegal position\n") << bad;
-        EXPECT_EQ(result, 1) << bad;  // the session goes on
+        EXPECT_EQ(result, 1) << bad;                             // the session goes on
         EXPECT_EQ(fen(), "8/8/8/8/8/8/8/K6k b - - 0 0") << bad;  // the position stays
     }
 }
@@ -579,12 +577,11 @@ TEST(XboardHelpers, MoveLinesAreFourSquareCharactersOrCastling) {
         const char* line;
         int move;
     };
-    const Case cases[] = {{"e2e4", 1}, {"a1h8", 1}, {"e7e8q", 1}, {"e2e4 junk", 1}, {"h8a1", 1},
-                          {"e2e", 0},  {"", 0},     {"i2e4", 0},  {"e9e4", 0},      {"e2E4", 0},
-                          {"O-O", 1},  {"O-O-O", 1}, {"O-O+", 1}, {"O-O-O#", 1}, {"O-O-", 0},
-                          {"O-Ox", 0}, {"O-O++", 0}, {"0-0", 0},  {"e0e4", 0},   {"ping", 0}};
-    for (const Case& c : cases)
-        EXPECT_EQ(isMoveLine(c.line), c.move) << c.line;
+    const Case cases[] = {{"e2e4", 1}, {"a1h8", 1},  {"e7e8q", 1}, {"e2e4 junk", 1}, {"h8a1", 1},
+                          {"e2e", 0},  {"", 0},      {"i2e4", 0},  {"e9e4", 0},      {"e2E4", 0},
+                          {"O-O", 1},  {"O-O-O", 1}, {"O-O+", 1},  {"O-O-O#", 1},    {"O-O-", 0},
+                          {"O-Ox", 0}, {"O-O++", 0}, {"0-0", 0},   {"e0e4", 0},      {"ping", 0}};
+    for (const Case& c : cases) EXPECT_EQ(isMoveLine(c.line), c.move) << c.line;
 }
 
 TEST(XboardHelpers, ParseLevelFields) {

@@ -63,16 +63,14 @@ protected:
     std::string send(const std::string& line, int* result = nullptr) {
         testing::internal::CaptureStdout();
         const int status = protocol->handleLine(line.c_str());
-        if (result != nullptr)
-            *result = status;
+        if (result != nullptr) *result = status;
         return testing::internal::GetCapturedStdout();
     }
 
     // Handles several lines; returns everything written.
     std::string sendAll(const std::vector<std::string>& lines) {
         std::string written;
-        for (const std::string& line : lines)
-            written += send(line);
+        for (const std::string& line : lines) written += send(line);
         return written;
     }
 
@@ -99,10 +97,8 @@ protected:
         size_t start = 0;
         while (start < text.size()) {
             size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
-            if (text.compare(start, prefix.size(), prefix) == 0)
-                ++count;
+            if (end == std::string::npos) end = text.size();
+            if (text.compare(start, prefix.size(), prefix) == 0) ++count;
             start = end + 1;
         }
         return count;

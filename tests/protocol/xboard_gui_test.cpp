@@ -18,8 +18,7 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 
 int countStarting(const std::vector<std::string>& lines, const std::string& prefix) {
     int count = 0;
-    for (const std::string& line : lines)
-        count += startsWith(line, prefix) ? 1 : 0;
+    for (const std::string& line : lines) count += startsWith(line, prefix) ? 1 : 0;
     return count;
 }
 
@@ -132,14 +131,10 @@ TEST(XboardGuiHelpers, OwnMovesInTheGuisNotation) {
     };
     const Case cases[] = {
         {buildCastle(E1, H1), 0, "e1g1"},  // standard chess stays
-        {buildCastle(E8, A8), 0, "e8c8"},
-        {buildCastle(E1, H1), 1, "O-O"},
-        {buildCastle(E8, A8), 1, "O-O-O"},
-        {buildCastle(G1, H1), 1, "O-O"},
-        {buildCastle(B1, A1), 1, "O-O-O"},
-        {buildCastle(F8, G8), 1, "O-O"},
-        {buildDoublePush(E2, E4), 1, "e2e4"},
-        {buildMove(E7, E8, Pawn, NoPiece, Queen), 1, "e7e8q"},
+        {buildCastle(E8, A8), 0, "e8c8"},     {buildCastle(E1, H1), 1, "O-O"},
+        {buildCastle(E8, A8), 1, "O-O-O"},    {buildCastle(G1, H1), 1, "O-O"},
+        {buildCastle(B1, A1), 1, "O-O-O"},    {buildCastle(F8, G8), 1, "O-O"},
+        {buildDoublePush(E2, E4), 1, "e2e4"}, {buildMove(E7, E8, Pawn, NoPiece, Queen), 1, "e7e8q"},
         {buildMove(E1, F1, King), 1, "e1f1"},
     };
     for (const Case& c : cases) {
@@ -232,8 +227,7 @@ TEST(XboardGuiHelpers, MateScoresCountMovesToMate) {
         {150, 150},
         {-150, -150},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(thinkingScore(c.score), c.sent) << c.score;
+    for (const Case& c : cases) EXPECT_EQ(thinkingScore(c.score), c.sent) << c.score;
 }
 
 // ---------------------------------------------------------------------------

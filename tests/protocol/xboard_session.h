@@ -24,20 +24,16 @@
 class XboardSession {
 public:
     explicit XboardSession(const char* ini = nullptr) {
-        if (ini != nullptr)
-            dir.writeFile("vexlor.ini", ini);
+        if (ini != nullptr) dir.writeFile("vexlor.ini", ini);
         int inPipe[2], outPipe[2];
-        if (pipe(inPipe) != 0 || pipe(outPipe) != 0)
-            return;
+        if (pipe(inPipe) != 0 || pipe(outPipe) != 0) return;
         signal(SIGPIPE, SIG_IGN);
         pid = fork();
         if (pid == 0) {
             dup2(inPipe[0], 0);
             dup2(outPipe[1], 1);
-            for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1]})
-                close(fd);
-            if (chdir(dir.path().c_str()) != 0)
-                _exit(127);
+            for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1]}) close(fd);
+            if (chdir(dir.path().c_str()) != 0) _exit(127);
             execl(VEXLOR_EXE, VEXLOR_EXE, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -48,13 +44,10 @@ public:
     }
 
     ~XboardSession() {
-        if (toEngine >= 0)
-            close(toEngine);
-        if (running())
-            kill(pid, SIGKILL);
+        if (toEngine >= 0) close(toEngine);
+        if (running()) kill(pid, SIGKILL);
         reap(5.0);
-        if (fromEngine >= 0)
-            close(fromEngine);
+        if (fromEngine >= 0) close(fromEngine);
     }
 
     XboardSession(const XboardSession&) = delete;
@@ -68,15 +61,13 @@ public:
         size_t written = 0;
         while (written < text.size()) {
             const ssize_t n = write(toEngine, text.data() + written, text.size() - written);
-            if (n <= 0)
-                return;
+            if (n <= 0) return;
             written += static_cast<size_t>(n);
         }
     }
 
     void sendAll(const std::vector<std::string>& lines) {
-        for (const std::string& line : lines)
-            send(line);
+        for (const std::string& line : lines) send(line);
     }
 
     // Lines up to and including the first one that starts with `prefix`.
@@ -88,13 +79,11 @@ public:
         while (readLine(line, deadline)) {
             lines.push_back(line);
             if (line.compare(0, prefix.size(), prefix) == 0) {
-                if (found != nullptr)
-                    *found = true;
+                if (found != nullptr) *found = true;
                 return lines;
             }
         }
-        if (found != nullptr)
-            *found = false;
+        if (found != nullptr) *found = false;
         return lines;
     }
 
@@ -117,25 +106,21 @@ public:
         std::vector<std::string> lines;
         const double deadline = now() + seconds;
         std::string line;
-        while (readLine(line, deadline))
-            lines.push_back(line);
+        while (readLine(line, deadline)) lines.push_back(line);
         return lines;
     }
 
     // Sends quit (unless already sent) and waits for the exit; the exit
     // status, or -1 when the engine had to be killed or died of a signal.
     int quit(double timeoutSeconds = 20.0, bool sendQuit = true) {
-        if (sendQuit)
-            send("quit");
+        if (sendQuit) send("quit");
         collect(0.0);
         const double deadline = now() + timeoutSeconds;
         while (running() && now() < deadline) {
             std::string line;
-            if (!readLine(line, now() + 0.05))
-                usleep(2000);
+            if (!readLine(line, now() + 0.05)) usleep(2000);
         }
-        if (running())
-            kill(pid, SIGKILL);
+        if (running()) kill(pid, SIGKILL);
         return reap(5.0);
     }
 
@@ -154,8 +139,7 @@ private:
     }
 
     bool running() {
-        if (pid <= 0 || exited)
-            return false;
+        if (pid <= 0 || exited) return false;
         int status = 0;
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) {
@@ -168,8 +152,7 @@ private:
 
     int reap(double timeoutSeconds) {
         const double deadline = now() + timeoutSeconds;
-        while (running() && now() < deadline)
-            usleep(2000);
+        while (running() && now() < deadline) usleep(2000);
         if (running()) {
             kill(pid, SIGKILL);
             int status = 0;
@@ -189,17 +172,13 @@ private:
                 transcript.push_back(">> " + line);
                 return true;
             }
-            if (outputClosed)
-                return false;
+            if (outputClosed) return false;
             const double left = deadline - now();
-            if (left <= 0)
-                return false;
+            if (left <= 0) return false;
             pollfd fd = {fromEngine, POLLIN, 0};
             const int ready = ::poll(&fd, 1, static_cast<int>(left * 1000) + 1);
-            if (ready < 0 && errno != EINTR)
-                return false;
-            if (ready <= 0)
-                continue;
+            if (ready < 0 && errno != EINTR) return false;
+            if (ready <= 0) continue;
             char buffer[4096];
             const ssize_t n = read(fromEngine, buffer, sizeof buffer);
             if (n <= 0)
@@ -223,8 +202,7 @@ private:
 // The transcript as one text, for failure messages.
 inline std::string transcriptText(const XboardSession& session) {
     std::string text;
-    for (const std::string& line : session.transcript)
-        text += line + "\n";
+    for (const std::string& line : session.transcript) text += line + "\n";
     return text;
 }
 

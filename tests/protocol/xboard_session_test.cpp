@@ -22,8 +22,7 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 
 int countStarting(const std::vector<std::string>& lines, const std::string& prefix) {
     int count = 0;
-    for (const std::string& line : lines)
-        count += startsWith(line, prefix) ? 1 : 0;
+    for (const std::string& line : lines) count += startsWith(line, prefix) ? 1 : 0;
     return count;
 }
 
@@ -44,8 +43,7 @@ public:
     // Plays the move with this coordinate text; false when it is not legal.
     bool play(const std::string& text) {
         const Move move = find(text);
-        if (move == 0)
-            return false;
+        if (move == 0) return false;
         UndoInfo undo;
         makeMove(board, move, undo);
         history.push_back({move, undo});
@@ -54,8 +52,7 @@ public:
     }
 
     void takeBack() {
-        if (history.empty())
-            return;
+        if (history.empty()) return;
         unmakeMove(board, history.back().first, history.back().second);
         history.pop_back();
         --plies;
@@ -66,8 +63,7 @@ public:
         const int count = generateLegalMoves(board, moves, isInCheck(board));
         for (int i = 0; i < count; ++i) {
             char moveText[MoveTextSize];
-            if (text == moveToText(moves[i].move, 0, moveText))
-                return moves[i].move;
+            if (text == moveToText(moves[i].move, 0, moveText)) return moves[i].move;
         }
         return 0;
     }
@@ -79,8 +75,7 @@ public:
         for (int k = 0; k < count; ++k) {
             char moveText[MoveTextSize];
             moveToText(moves[(seed + static_cast<unsigned>(k)) % static_cast<unsigned>(count)].move, 0, moveText);
-            if (avoid != moveText)
-                return moveText;
+            if (avoid != moveText) return moveText;
         }
         return "";
     }
@@ -246,7 +241,8 @@ TEST_F(XboardSessionTest, PonderingOnThePredictedReply) {
         // Silence while pondering; commands are still answered.
         EXPECT_TRUE(session.sync().empty()) << transcriptText(session);
         session.sendAll({"time 6000", "otim 6000"});
-        const std::string reply = round % 2 == 0 ? predicted : game.otherMove(predicted, static_cast<unsigned>(round));
+        const std::string reply =
+            round % 2 == 0 ? predicted : game.otherMove(predicted, static_cast<unsigned>(round));
         ASSERT_FALSE(reply.empty());
         session.send(reply);
         ASSERT_TRUE(game.play(reply));
@@ -306,8 +302,8 @@ TEST_F(XboardSessionTest, AnalysisFollowsTheGuiAndSendsNoMove) {
     session.readUntil("1 ", 10.0, &found);  // thinking lines flow
     EXPECT_TRUE(found) << transcriptText(session);
     // Position changes during the analysis: it goes on with the new position.
-    const char* const changes[] = {"e2e4", "e7e5", "undo", "g8f6", "new", "d2d4",
-                                   "setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e2e3"};
+    const char* const changes[] = {
+        "e2e4", "e7e5", "undo", "g8f6", "new", "d2d4", "setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e2e3"};
     for (const char* change : changes) {
         session.send(change);
         if (std::strcmp(change, "undo") == 0)
@@ -318,8 +314,7 @@ TEST_F(XboardSessionTest, AnalysisFollowsTheGuiAndSendsNoMove) {
             game.setFen(change + 9);
         else
             game.play(change);
-        if (std::strcmp(change, "new") == 0)
-            session.sendAll({"force", "analyze"});  // new ends analysis mode
+        if (std::strcmp(change, "new") == 0) session.sendAll({"force", "analyze"});  // new ends analysis mode
         EXPECT_EQ(countStarting(session.sync(), "move "), 0) << transcriptText(session);
     }
     // Still analysing: thinking lines go on.
@@ -413,19 +408,16 @@ TEST_F(XboardSessionTest, LongPonderingGameAfterAForcedOpening) {
     session.send("go");
     for (int move = 0; move < answeredMoves; ++move) {
         awaitMove(session, game);
-        if (game.legalMoveCount() == 0)
-            break;
+        if (game.legalMoveCount() == 0) break;
         bool found = false;
         const std::vector<std::string> hint = session.readUntil("Hint: ", 10.0, &found);
         const std::string predicted = found ? hint.back().substr(6) : "";
         // Mostly the predicted reply (the ponder search goes on), sometimes another.
         std::string reply = move % 5 == 4 ? game.otherMove(predicted, static_cast<unsigned>(move)) : predicted;
-        if (reply.empty())
-            reply = game.otherMove("", static_cast<unsigned>(move));
+        if (reply.empty()) reply = game.otherMove("", static_cast<unsigned>(move));
         ASSERT_TRUE(game.play(reply)) << reply << transcriptText(session);
         session.send(reply);
-        if (game.legalMoveCount() == 0)
-            break;
+        if (game.legalMoveCount() == 0) break;
     }
     // The answer to the last reply, then the end of pondering.
     if (game.legalMoveCount() > 0) {

@@ -32,8 +32,8 @@ public:
                   unsigned selDepth, int bound) override {
         target.reportPv(depth, score, pv, length, nodes, elapsed, selDepth, bound);
     }
-    void reportMultiPv(int index, int depth, int score, const Move* pv, int length, uint64_t nodes,
-                       double elapsed, unsigned selDepth, int bound) override {
+    void reportMultiPv(int index, int depth, int score, const Move* pv, int length, uint64_t nodes, double elapsed,
+                       unsigned selDepth, int bound) override {
         target.reportMultiPv(index, depth, score, pv, length, nodes, elapsed, selDepth, bound);
     }
     void reportHashFull(int permille) override { target.reportHashFull(permille); }
@@ -62,8 +62,7 @@ public:
     // Stops the thread; its results may be read afterwards.
     void finish() {
         stop = true;
-        if (thread.joinable())
-            thread.join();
+        if (thread.joinable()) thread.join();
     }
 
     std::atomic<int> answered{0};
@@ -98,16 +97,14 @@ private:
         for (int k = 0; k < count; ++k) {
             char moveText[MoveTextSize];
             moveToText(list[(seed + static_cast<unsigned>(k)) % static_cast<unsigned>(count)].move, 0, moveText);
-            if (avoid != moveText)
-                return moveText;
+            if (avoid != moveText) return moveText;
         }
         return "";
     }
 
     void onLine(const std::string& line) {
         if (line.compare(0, 5, "move ") == 0) {
-            if (!play(line.substr(5)))
-                errors.push_back("illegal engine move " + line);
+            if (!play(line.substr(5))) errors.push_back("illegal engine move " + line);
             if (answered >= moves) {
                 send("easy");
                 done = true;
@@ -115,8 +112,7 @@ private:
         } else if (line.compare(0, 6, "Hint: ") == 0 && !done) {
             const std::string hint = line.substr(6);
             std::string reply = answered % 7 == 6 ? anyMove(hint, static_cast<unsigned>(answered)) : hint;
-            if (reply.empty())
-                reply = anyMove("", 0);
+            if (reply.empty()) reply = anyMove("", 0);
             if (reply.empty() || !play(reply)) {
                 errors.push_back("no reply to " + line);
                 send("easy");
@@ -138,12 +134,10 @@ private:
         std::string pending;
         while (!stop) {
             pollfd fd = {fromEngine, POLLIN, 0};
-            if (::poll(&fd, 1, 20) <= 0)
-                continue;
+            if (::poll(&fd, 1, 20) <= 0) continue;
             char buffer[4096];
             const ssize_t n = read(fromEngine, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             pending.append(buffer, static_cast<size_t>(n));
             size_t end;
             while ((end = pending.find('\n')) != std::string::npos) {
@@ -165,15 +159,13 @@ private:
 struct StdoutToPipe {
     StdoutToPipe() {
         ok = pipe(ends) == 0;
-        if (!ok)
-            return;
+        if (!ok) return;
         readEnd = ends[0];
         saved = dup(1);
         dup2(ends[1], 1);
     }
     ~StdoutToPipe() {
-        if (!ok)
-            return;
+        if (!ok) return;
         dup2(saved, 1);
         close(saved);
         close(ends[0]);
@@ -220,10 +212,8 @@ TEST_F(XboardStack, PonderingFromMoveToMoveKeepsTheStackFlat) {
             // GUI, or when the game is over.
             protocol->handleLine("go");
             protocol->handleLine("ping 1");
-            for (int wait = 0; wait < 10000 && gui.pongs < game; ++wait)
-                usleep(1000);
-            if (gui.pongs < game)
-                break;
+            for (int wait = 0; wait < 10000 && gui.pongs < game; ++wait) usleep(1000);
+            if (gui.pongs < game) break;
             // The GUI has read everything the engine sent before the pong, so
             // what it wrote in answer is in the pipe now: a reply to a ponder
             // search that ended by itself (it may reach depth 127 at once in

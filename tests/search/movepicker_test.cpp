@@ -139,9 +139,9 @@ TEST(MovePickerTest, QuiescenceCaptureScores) {
     };
     const Case cases[] = {
         {buildMove(E4, D5, Pawn, Queen), 50000 + 16 * 975 - 100},          // pawn takes queen: 65500
-        {buildMove(D1, D5, Queen, Pawn), QuiescenceLosingScore},            // larger takes smaller
-        {buildMove(E7, E8, Pawn, NoPiece, Queen), QuiescenceLosingScore},   // quiet queen promotion
-        {buildMove(E7, E8, Pawn, NoPiece, Knight), QuiescenceNeverScore},   // quiet under-promotion
+        {buildMove(D1, D5, Queen, Pawn), QuiescenceLosingScore},           // larger takes smaller
+        {buildMove(E7, E8, Pawn, NoPiece, Queen), QuiescenceLosingScore},  // quiet queen promotion
+        {buildMove(E7, E8, Pawn, NoPiece, Knight), QuiescenceNeverScore},  // quiet under-promotion
         {buildMove(E7, D8, Pawn, Rook, Knight), 50000 + 16 * 500 - 100 + 16 * 325},
         {buildMove(E1, E2, King, Rook), 50000 + 16 * 500},
     };

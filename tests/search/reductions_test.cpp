@@ -18,7 +18,7 @@ TEST_F(ReductionTables, KnownValues) {
     struct Case {
         int i, j, expected;
     };
-    const Case cases[] = {{2, 2, 0},  {3, 3, 0},  {3, 4, 1},   {4, 3, 1},   {10, 10, 2},
+    const Case cases[] = {{2, 2, 0},  {3, 3, 0},   {3, 4, 1},   {4, 3, 1},   {10, 10, 2},
                           {8, 10, 2}, {16, 63, 4}, {63, 16, 4}, {63, 63, 6}, {5, 5, 1}};
     for (const Case& c : cases) EXPECT_EQ(ReductionTable[c.i][c.j], c.expected) << c.i << "," << c.j;
     for (int k = 0; k < 64; ++k) {

@@ -51,12 +51,10 @@ TEST_F(TranspositionTableTest, MateScoresAreStoredRelativeToTheNode) {
         int score, storePly, probePly, stored, read;
     };
     const Case cases[] = {
-        {32000 - 9, 5, 2, 31996, 31994},     // mate found 9 plies from the root
-        {-(32000 - 9), 5, 2, -31996, -31994},
-        {31745, 3, 3, 31748, 31745},
-        {31744, 5, 2, 31744, 31744},         // not a mate score
-        {-31744, 5, 2, -31744, -31744},
-        {250, 7, 1, 250, 250},
+        {32000 - 9, 5, 2, 31996, 31994},  // mate found 9 plies from the root
+        {-(32000 - 9), 5, 2, -31996, -31994}, {31745, 3, 3, 31748, 31745},
+        {31744, 5, 2, 31744, 31744},  // not a mate score
+        {-31744, 5, 2, -31744, -31744},       {250, 7, 1, 250, 250},
     };
     for (const Case& c : cases) {
         tt.store(0xABCDEF, buildMove(E2, E4, Pawn), c.score, 20, c.storePly, BoundExact);
@@ -102,11 +100,10 @@ TEST_F(TranspositionTableTest, ReplacementVictims) {
         int victim;
     };
     const Case cases[] = {
-        {{12, 8, 8, 20}, {0, 0, 0, 0}, 1},   // smallest depth, earliest on a tie
-        {{12, 30, 8, 20}, {0, 1, 0, 0}, 1},  // an older entry goes first, even when deeper
-        {{12, 30, 40, 20}, {0, 1, 1, 0}, 1}, // shallowest of the older ones
-        {{12, 8, 8, 4}, {1, 1, 1, 1}, 3},
-        {{16, 16, 16, 16}, {0, 0, 0, 0}, 0},
+        {{12, 8, 8, 20}, {0, 0, 0, 0}, 1},    // smallest depth, earliest on a tie
+        {{12, 30, 8, 20}, {0, 1, 0, 0}, 1},   // an older entry goes first, even when deeper
+        {{12, 30, 40, 20}, {0, 1, 1, 0}, 1},  // shallowest of the older ones
+        {{12, 8, 8, 4}, {1, 1, 1, 1}, 3},    {{16, 16, 16, 16}, {0, 0, 0, 0}, 0},
     };
     for (const Case& c : cases) {
         tt.clear();
@@ -119,7 +116,8 @@ TEST_F(TranspositionTableTest, ReplacementVictims) {
         }
         tt.store(bucketKey(9), 0, 0, 1, 0, BoundExact);
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(tt.probe(bucketKey(i)) == nullptr, i == c.victim) << "entry " << i << ", case victim " << c.victim;
+            EXPECT_EQ(tt.probe(bucketKey(i)) == nullptr, i == c.victim)
+                << "entry " << i << ", case victim " << c.victim;
         }
         EXPECT_NE(tt.probe(bucketKey(9)), nullptr);
     }

@@ -23,8 +23,7 @@ struct EngineRun {
     // Starts the engine with `args`, writes `input` and closes standard input.
     void run(const std::vector<std::string>& args, const std::string& input, const char* ini = nullptr,
              double timeoutSeconds = 20.0) {
-        if (ini != nullptr)
-            dir.writeFile("vexlor.ini", ini);
+        if (ini != nullptr) dir.writeFile("vexlor.ini", ini);
         result = runProcess(VEXLOR_EXE, args, input, dir.path(), timeoutSeconds);
     }
 

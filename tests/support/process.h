@@ -43,25 +43,20 @@ inline ProcessResult runProcess(const std::string& program, const std::vector<st
                                 double timeoutSeconds = 20.0, bool keepInputOpen = false) {
     ProcessResult result;
     int inPipe[2], outPipe[2], errPipe[2];
-    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0)
-        return result;
+    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
     signal(SIGPIPE, SIG_IGN);
 
     const pid_t pid = fork();
-    if (pid < 0)
-        return result;
+    if (pid < 0) return result;
     if (pid == 0) {
         dup2(inPipe[0], 0);
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
-        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
-            close(fd);
-        if (!workDir.empty() && chdir(workDir.c_str()) != 0)
-            _exit(127);
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+        if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
         _exit(127);
@@ -91,39 +86,50 @@ inline ProcessResult runProcess(const std::string& program, const std::vector<st
         pollfd fds[3];
         int count = 0;
         int outIndex = -1, errIndex = -1, inIndex = -1;
-        if (outOpen) { fds[count] = {outPipe[0], POLLIN, 0}; outIndex = count++; }
-        if (errOpen) { fds[count] = {errPipe[0], POLLIN, 0}; errIndex = count++; }
-        if (inFd >= 0 && written < input.size()) { fds[count] = {inFd, POLLOUT, 0}; inIndex = count++; }
+        if (outOpen) {
+            fds[count] = {outPipe[0], POLLIN, 0};
+            outIndex = count++;
+        }
+        if (errOpen) {
+            fds[count] = {errPipe[0], POLLIN, 0};
+            errIndex = count++;
+        }
+        if (inFd >= 0 && written < input.size()) {
+            fds[count] = {inFd, POLLOUT, 0};
+            inIndex = count++;
+        }
         const int ready = poll(fds, static_cast<nfds_t>(count), static_cast<int>(left * 1000) + 1);
-        if (ready < 0 && errno != EINTR)
-            break;
-        if (ready <= 0)
-            continue;
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
         char buffer[4096];
         if (outIndex >= 0 && (fds[outIndex].revents & (POLLIN | POLLHUP | POLLERR))) {
             const ssize_t n = read(outPipe[0], buffer, sizeof buffer);
-            if (n > 0) result.output.append(buffer, static_cast<size_t>(n));
-            else outOpen = false;
+            if (n > 0)
+                result.output.append(buffer, static_cast<size_t>(n));
+            else
+                outOpen = false;
         }
         if (errIndex >= 0 && (fds[errIndex].revents & (POLLIN | POLLHUP | POLLERR))) {
             const ssize_t n = read(errPipe[0], buffer, sizeof buffer);
-            if (n > 0) result.errors.append(buffer, static_cast<size_t>(n));
-            else errOpen = false;
+            if (n > 0)
+                result.errors.append(buffer, static_cast<size_t>(n));
+            else
+                errOpen = false;
         }
         if (inIndex >= 0 && (fds[inIndex].revents & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t n = write(inFd, input.data() + written, input.size() - written);
-            if (n > 0) written += static_cast<size_t>(n);
-            else if (n < 0 && errno != EAGAIN) written = input.size();
+            if (n > 0)
+                written += static_cast<size_t>(n);
+            else if (n < 0 && errno != EAGAIN)
+                written = input.size();
             if (written >= input.size() && !keepInputOpen) {
                 close(inFd);
                 inFd = -1;
             }
         }
     }
-    if (result.timedOut)
-        kill(pid, SIGKILL);
-    if (inFd >= 0)
-        close(inFd);
+    if (result.timedOut) kill(pid, SIGKILL);
+    if (inFd >= 0) close(inFd);
     close(outPipe[0]);
     close(errPipe[0]);
 
@@ -131,8 +137,7 @@ inline ProcessResult runProcess(const std::string& program, const std::vector<st
     // The pipes closed; give the child a moment to exit before killing it.
     while (true) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
+        if (done == pid) break;
         if (process_detail::nowSeconds() > deadline) {
             result.timedOut = true;
             kill(pid, SIGKILL);
@@ -141,7 +146,6 @@ inline ProcessResult runProcess(const std::string& program, const std::vector<st
         }
         usleep(2000);
     }
-    if (WIFEXITED(status))
-        result.exitStatus = WEXITSTATUS(status);
+    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     return result;
 }

@@ -18,17 +18,14 @@ public:
     TempWorkDir() {
         char pattern[] = "/tmp/vexlor_test_XXXXXX";
         const char* made = mkdtemp(pattern);
-        if (made != nullptr)
-            path_ = made;
+        if (made != nullptr) path_ = made;
         previous_ = std::filesystem::current_path();
-        if (!path_.empty())
-            std::filesystem::current_path(path_);
+        if (!path_.empty()) std::filesystem::current_path(path_);
     }
     ~TempWorkDir() {
         std::error_code ignored;
         std::filesystem::current_path(previous_, ignored);
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ignored);
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
     }
     TempWorkDir(const TempWorkDir&) = delete;
     TempWorkDir& operator=(const TempWorkDir&) = delete;
