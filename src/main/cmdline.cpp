@@ -37,6 +37,14 @@ void prepareEngine(EngineSettings& settings) {
     settings.engine->newGame();
 }
 
+// Every search of a suite gets the same time (microseconds).
+void setMoveTime(Engine& engine, int micros) {
+    SearchLimits limits = engine.limits();
+    limits.searchMode = ModeMoveTime;
+    limits.moveTime = micros;
+    engine.setLimits(limits);
+}
+
 // A suite mode's file must be readable before the mode starts: otherwise
 // the run would end silently, as if the suite were empty. Says why on
 // standard error (and in the log, as the suites do) and returns false.
@@ -119,8 +127,7 @@ int dispatchCommandLine(EngineSettings& settings, int argc, char** argv) {
         if (!suiteFileReadable(argv[2], "test suite")) return 0;
         const int moveTime = testSuiteMoveTime(argumentCount == 3 ? argv[3] : nullptr);
         prepareEngine(settings);
-        engine.searchMode = ModeMoveTime;
-        engine.moveTime = moveTime;
+        setMoveTime(engine, moveTime);
         runTestSuite(engine, argv[2]);
         return 1;
     }
@@ -151,8 +158,7 @@ int dispatchCommandLine(EngineSettings& settings, int argc, char** argv) {
         if (argumentCount != 2) return RunCommandLoop;
         if (!suiteFileReadable(argv[2], "exchange test")) return 0;
         prepareEngine(settings);
-        engine.searchMode = ModeMoveTime;
-        engine.moveTime = 10000000;
+        setMoveTime(engine, 10000000);
         runSeeTest(engine, argv[2]);
         return 1;
     }

@@ -17,11 +17,13 @@ constexpr int SuiteLineSize = 512;
 // Neither suite searches; the move time is only a harmless setting.
 constexpr int SuiteMoveTime = 10000000;
 // The evaluation window that always gives the full evaluation.
-constexpr int FullWindow = 32000;
+constexpr int FullWindow = MateScore;
 
 std::FILE* openSuite(Engine& engine, const char* fileName) {
-    engine.searchMode = ModeMoveTime;
-    engine.moveTime = SuiteMoveTime;
+    SearchLimits limits = engine.limits();
+    limits.searchMode = ModeMoveTime;
+    limits.moveTime = SuiteMoveTime;
+    engine.setLimits(limits);
     std::FILE* file = std::fopen(fileName, "r");
     if (file == nullptr) logger.logWrite(LogError, "file not found : %s", fileName);
     return file;

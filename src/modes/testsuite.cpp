@@ -97,7 +97,7 @@ int runTestSuite(Engine& engine, const char* fileName) {
         return 0;
     }
     // 1. Header and counters; the root search reports every aspiration fail.
-    engine.testSuiteRunning = 1;
+    engine.setTestSuiteRunning(1);
     std::printf("Vexlor version %s\n\n", EngineVersion);
     std::printf("Test suite : %s\n\n", fileName);
     const double start = wallMicroseconds();
@@ -180,7 +180,7 @@ int runTestSuite(Engine& engine, const char* fileName) {
 
     // 4.
     std::fclose(file);
-    engine.testSuiteRunning = 0;
+    engine.setTestSuiteRunning(0);
     return 1;
 }
 

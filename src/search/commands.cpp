@@ -72,6 +72,8 @@ void Engine::setNullMovePruning(int on) { useNullMove = on ? 1 : 0; }
 
 void Engine::setLateMoveReduction(int on) { useLmr = on ? 1 : 0; }
 
+void Engine::setTestSuiteRunning(int on) { testSuiteRunning = on ? 1 : 0; }
+
 void Engine::setStartPosition() {
     clearGameRecord();
     board.setStartPosition();

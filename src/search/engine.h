@@ -218,11 +218,13 @@ public:
     // ponder state.
     void setPonderAllowed(int allowed);
 
-    // Search options.
+    // Search options; a running EPD suite also reports every failed
+    // aspiration window.
     void setMultiPv(int lines);
     void setMoveOverhead(int milliseconds);
     void setNullMovePruning(int on);
     void setLateMoveReduction(int on);
+    void setTestSuiteRunning(int on);
 
     // The position: the start position with an empty game record, or the
     // game record alone emptied (the board kept); Chess960 castling rules.
