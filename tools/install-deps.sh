@@ -1,8 +1,9 @@
 #!/bin/sh
-# Installs the Debian packages the build, the tests and the format check need
+# Installs the Debian packages the build, the tests, the format check and the
+# Polyglot book check (polyglot, gnuchess-book) need
 # (skips what is there).
 set -e
-pkgs="cmake g++ g++-multilib libgtest-dev stockfish clang-format"
+pkgs="cmake g++ g++-multilib libgtest-dev stockfish clang-format polyglot gnuchess-book"
 missing=""
 for p in $pkgs; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
