@@ -1,7 +1,10 @@
 // Opening-book speed: builds a book from a large generated PGN collection
 // and loads and probes the result.
 //
-//   bench_book [games.pgn] [games] [depth] [count]
+//   bench_book [games.pgn] [games] [depth] [count] [collection.pgn]
+//
+// With a fifth argument the generated collection is written there and kept
+// (tools/book-scale.sh measures engines on it).
 //
 // The collection varies the given games: each generated game follows one of
 // them for 2 to 13 plies and then goes on with random legal moves to 40
@@ -113,7 +116,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no games read from %s\n", sourceGames);
         return 1;
     }
-    std::string pgnFile = "/tmp/vexlor_bench_book_" + std::to_string(getpid()) + ".pgn";
+    const bool keepCollection = argc > 5;
+    std::string pgnFile =
+        keepCollection ? std::string(argv[5]) : "/tmp/vexlor_bench_book_" + std::to_string(getpid()) + ".pgn";
     std::string bookFile = "/tmp/vexlor_bench_book_" + std::to_string(getpid()) + ".bin";
 
     std::mt19937 random(2024);
@@ -133,21 +138,30 @@ int main(int argc, char** argv) {
     start = seconds();
     cpuStart = cpuSeconds();
     int loaded = book.readFile(bookFile.c_str());
-    std::printf("load       : result %d, %zu positions, %.2f s (cpu %.2f s), peak memory %ld MB\n", loaded,
-                book.size(), seconds() - start, cpuSeconds() - cpuStart, peakMegabytes());
+    const double loadSeconds = seconds() - start;
+    const double loadCpu = cpuSeconds() - cpuStart;
+    std::FILE* written = std::fopen(bookFile.c_str(), "rb");
+    long fileBytes = 0;
+    if (written != nullptr && std::fseek(written, 0, SEEK_END) == 0) fileBytes = std::ftell(written);
+    if (written != nullptr) std::fclose(written);
+    std::printf(
+        "load       : result %d, %zu positions, %.2f s (cpu %.2f s), book %.1f MB for a %.1f MB file, "
+        "peak memory %ld MB\n",
+        loaded, book.size(), loadSeconds, loadCpu, static_cast<double>(book.memoryUsed()) / 1e6,
+        static_cast<double>(fileBytes) / 1e6, peakMegabytes());
 
     const int probes = 1000000;
     std::uint64_t found = 0;
     start = seconds();
     for (int i = 0; i < probes && !book.empty(); ++i) {
-        const BookEntry& entry = book.entry(random() % book.size());
-        found += book.probeKey(entry.key) != NullMove;
-        found += book.probeKey(entry.key ^ 0x5555) != NullMove;  // usually absent
+        const std::uint64_t key = book.keyAt(random() % book.size());
+        found += book.probeKey(key) != NullMove;
+        found += book.probeKey(key ^ 0x5555) != NullMove;  // usually absent
     }
     std::printf("probe      : %d hits and misses, %llu moves, %.1f ns per probe\n", 2 * probes,
                 static_cast<unsigned long long>(found), (seconds() - start) * 1e9 / (2.0 * probes));
 
-    std::remove(pgnFile.c_str());
+    if (!keepCollection) std::remove(pgnFile.c_str());
     std::remove(bookFile.c_str());
     return built == 1 && loaded == 1 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The opening book: positions identified by their Zobrist key, each with up
 // to 16 weighted moves, read from Vexlor's own binary book file and probed
-// by the root search for a weighted random move.
+// by the root search for a weighted random move. A Polyglot book (the
+// format GUIs share, see book/polyglot.h) is read and probed too.
 //
 // File layout (little-endian, no padding):
 //   "BOOK", uint32 format word (65537), int32 entry count N, then N entries
@@ -10,11 +11,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "board/types.h"
+#include "book/polyglot.h"
 
 inline constexpr char BookMagic[4] = {'B', 'O', 'O', 'K'};
 inline constexpr std::uint32_t BookFormatWord = 65537;  // 0x00010001
@@ -26,13 +31,20 @@ inline constexpr int BookMoveRecordSize = 10;
 
 // How the last load of a book file (load, readFile or fromBytes) ended.
 enum class BookLoadStatus {
-    Loaded,      // the whole file was read
-    NotFound,    // there is no file of that name
-    CannotOpen,  // the file is there but could not be opened (permissions...)
-    NotABook,    // it does not begin with the magic "BOOK": not a Vexlor book
-    Truncated,   // shorter than its counts: the complete records were kept
-    ReadError,   // reading failed (a directory, an input/output error)
+    Loaded,            // the whole file was read
+    NotFound,          // there is no file of that name
+    CannotOpen,        // the file is there but could not be opened (permissions...)
+    NotABook,          // no magic "BOOK" and no whole 16-byte records: neither format
+    Truncated,         // shorter than its counts: the complete records were kept
+    ReadError,         // reading failed (a directory, an input/output error)
+    Empty,             // the file holds no byte
+    PolyglotUnusable,  // whole 16-byte records, but the Polyglot reader refused them
 };
+
+// Which kind of book was read. A file beginning with the magic "BOOK" is a
+// Vexlor book; any other file whose size is a multiple of the 16-byte
+// Polyglot record is taken for a Polyglot book.
+enum class BookFormat { Vexlor, Polyglot };
 
 struct BookMove {
     std::uint32_t move = 0;            // the Move word
@@ -41,12 +53,42 @@ struct BookMove {
     std::uint8_t blackWinPercent = 0;  // 0..100
 };
 
+// One position with its moves, as the file stores it (a copy: the book keeps
+// its positions in compact arrays, see OpeningBook).
 struct BookEntry {
     std::uint64_t key = 0;       // Board key of the position
     std::int32_t moveCount = 0;  // used slots of moves, 0..16
     BookMove moves[BookMaxMoves] = {};
 };
 
+// Writes a book file entry by entry, so that a book need not be held whole
+// to be written (the book builder streams its positions through it). The
+// file is replaced as OpeningBook::writeFile describes.
+class BookFileWriter {
+public:
+    BookFileWriter();
+    BookFileWriter(const BookFileWriter&) = delete;
+    BookFileWriter& operator=(const BookFileWriter&) = delete;
+    ~BookFileWriter();  // an uncommitted file is removed
+
+    // Starts the file; entryCount goes into the header, so exactly that many
+    // add calls must follow. False with the reason in `error`.
+    bool open(const char* fileName, std::size_t entryCount, std::string& error);
+    // Appends one entry record (at most BookMaxMoves moves are written).
+    void add(std::uint64_t key, const BookMove* moves, int moveCount);
+    // Finishes the file and puts it in place; false with the reason.
+    bool commit(std::string& error);
+
+private:
+    struct Output;
+    std::unique_ptr<Output> output;
+};
+
+// The book holds each position as one small record (key, where its moves
+// start, how many) in an array, and the moves of all positions in a second
+// array of 12-byte records, so that a loaded book takes little more memory
+// than its file. A file in key order is read in one pass straight into the
+// two arrays; only insertion out of key order needs a key index.
 class OpeningBook {
 public:
     // Adds a move to the first entry with this key (appending a new entry
@@ -56,11 +98,15 @@ public:
                  std::uint8_t blackWinPercent);
 
     // Reseeds the random generator from the clock, empties the book and
-    // reads the file (the Engine's loadBook also turns its book use on).
-    // Returns 1 when the file was read (also when it was truncated: the
-    // complete records are kept), 0 when it is missing, cannot be read or is
-    // not a book; loadStatus() tells which, and the reason is logged.
+    // reads the file, in either format (the Engine's loadBook also turns its
+    // book use on). Returns 1 when the file was read (also when it was
+    // truncated: the complete records are kept), 0 when it is missing,
+    // cannot be read or is not a book of either format; loadStatus() tells
+    // which, and the reason is logged.
     int load(const char* fileName);
+
+    // The format of the book held (Vexlor when empty).
+    BookFormat format() const { return bookFormat; }
 
     // The outcome of the last load, readFile or fromBytes (Loaded before any).
     BookLoadStatus loadStatus() const { return status; }
@@ -70,12 +116,12 @@ public:
     // cannot be read (Is a directory)".
     const char* loadStatusText() const { return statusText.c_str(); }
 
-    // Empties the book.
+    // Empties the book and frees its memory.
     void clear();
 
-    // Makes room for this many positions, so that filling a large book does
-    // not copy it while it grows.
-    void reserve(std::size_t positions);
+    // Makes room for this many positions and moves, so that filling a large
+    // book does not copy it while it grows.
+    void reserve(std::size_t positions, std::size_t moves = 0);
 
     // ---- Parts of load and of the Engine's probe ----
 
@@ -84,9 +130,16 @@ public:
     // records before the end of the data.
     int readFile(const char* fileName);
 
+    // The book move for the position: a weighted random choice among its
+    // moves (probeKey for a Vexlor book; for a Polyglot book its legal moves
+    // with their 16-bit weights, chosen the same way). Returns 0 when there
+    // is none. Allocates nothing.
+    Move probe(const Board& board);
+
     // Weighted choice among the moves stored for this key (binary search;
-    // the entries must be in ascending key order). Moves whose weight is
-    // not positive are never chosen. Returns 0 when there is none.
+    // the entries must be in ascending key order) of a Vexlor book. Moves
+    // whose weight is not positive are never chosen. Returns 0 when there
+    // is none.
     Move probeKey(std::uint64_t key);
 
     // Seeds the generator that drives the weighted choice.
@@ -109,30 +162,67 @@ public:
 
     // Serialised form, as writeFile stores it.
     std::vector<std::uint8_t> toBytes() const;
-    // Empties the book and reads a serialised book; returns 0 on bad magic
-    // or a buffer shorter than the header. Sets truncated when the counts
-    // announce more than the data holds.
+    // Empties the book and reads a file image, told apart as load does:
+    // returns 0 when it is neither a Vexlor book nor a Polyglot book (a bad
+    // magic number and a size that is no multiple of 16, or no byte at all).
+    // Sets truncated when a Vexlor book's counts announce more than the
+    // data holds.
     int fromBytes(const std::uint8_t* data, std::size_t size, bool& truncated);
 
     // ---- Access ----
-    std::size_t size() const { return entries.size(); }
-    bool empty() const { return entries.empty(); }
-    const BookEntry& entry(std::size_t index) const { return entries[index]; }
-    const std::vector<BookEntry>& allEntries() const { return entries; }
-    // The entry with this key by binary search, nullptr when absent.
-    const BookEntry* find(std::uint64_t key) const;
+    // Positions of a Vexlor book (0 for a Polyglot book, whose records the
+    // Polyglot reader holds).
+    std::size_t size() const { return positions.size(); }
+    // True when the book holds no move of either format.
+    bool empty() const { return positions.empty() && polyglot.empty(); }
+    const PolyglotBook& polyglotBook() const { return polyglot; }
+    // The key of entry index and its moves, in the order they are in.
+    std::uint64_t keyAt(std::size_t index) const { return positions[index].key; }
+    std::span<const BookMove> movesAt(std::size_t index) const;
+    // The moves stored for this key (binary search), empty when absent.
+    std::span<const BookMove> movesFor(std::uint64_t key) const;
+    // Copies of entries, for the builder's checks and the tests.
+    BookEntry entry(std::size_t index) const;
+    std::vector<BookEntry> allEntries() const;
+    // The entry with this key by binary search, none when absent.
+    std::optional<BookEntry> find(std::uint64_t key) const;
+    // Bytes the book's arrays take (their capacity), the key index aside.
+    std::size_t memoryUsed() const;
 
 private:
+    // A position: its moves are moveStore[first, first + count), with room
+    // for `capacity` there before they must move to the end of the array.
+    struct Position {
+        std::uint64_t key;
+        std::uint32_t first;
+        std::uint8_t count;
+        std::uint8_t capacity;
+    };
+    friend struct BookReader;
+
     std::uint64_t nextRandom();
+    // The index of a weighted random choice among count weights (zero
+    // weights never chosen), -1 when all are zero.
+    int chooseWeighted(const std::uint32_t* weights, int count);
+    const Position* findPosition(std::uint64_t key) const;
+    Position& positionFor(std::uint64_t key);
+    Position& appendPosition(std::uint64_t key);
+    void makeRoom(Position& position);
     void rebuildIndex();
     void setStatus(BookLoadStatus newStatus, const char* cause = nullptr);
+    BookLoadStatus readPolyglot(const std::uint8_t* data, std::size_t size, std::string& problem);
+    int finishPolyglotLoad(BookLoadStatus outcome, const std::string& problem, std::size_t fileSize,
+                           const char* fileName);
 
-    std::vector<BookEntry> entries;
-    // Key to entry index, so that insertion does not scan the array. It is
-    // dropped after a load (probing uses binary search) and rebuilt when
-    // addMove needs it again.
+    std::vector<Position> positions;
+    std::vector<BookMove> moveStore;
+    // While the keys were added in ascending order a new key is appended and
+    // an old one found by bisection. After the first key out of order, the
+    // key to position index below is built and kept up to date.
+    bool ascending = true;
     std::unordered_map<std::uint64_t, std::uint32_t> index;
-    bool indexValid = true;
+    PolyglotBook polyglot;
+    BookFormat bookFormat = BookFormat::Vexlor;
     std::uint64_t randomState = 0x9E3779B97F4A7C15ull;
     BookLoadStatus status = BookLoadStatus::Loaded;
     std::string statusText = "book file loaded";

@@ -15,5 +15,9 @@ inline constexpr int BookBuildMaxDepth = 32;
 // cannot be opened or read, or the book cannot be written. A failure is
 // logged and said on standard error, and leaves an existing book file as it
 // was. Damaged games the PGN reader skipped are counted in the log and on
-// standard error. The "-buildbook" mode runs it on the Engine's board.
+// standard error. With count 2 or more a PGN file (a regular file) is read
+// twice, the first time only to find the lines that may repeat (see
+// RepeatFilter), so that memory grows with the lines kept rather than with
+// every line of the collection. The "-buildbook" mode runs it on the
+// Engine's board.
 int buildBookOnBoard(Board& board, const char* pgnFileName, const char* bookFileName, int depth, int count);

@@ -158,5 +158,5 @@ int Engine::loadBook(const char* fileName) {
 
 Move Engine::probeBook() {
     if (useBook == 0 || gameRecordCount >= bookDepth) return NullMove;
-    return book.probeKey(board.key);
+    return book.probe(board);
 }

@@ -263,8 +263,9 @@ public:
 
     // ---- Opening book ----
 
-    // Loads the book file (useBook on, bookDepth back to its value after a
-    // load, the choice of moves reseeded). Returns the book's load result.
+    // Loads the book file, a Vexlor or a Polyglot book (useBook on,
+    // bookDepth back to its value after a load, the choice of moves
+    // reseeded). Returns the book's load result.
     int loadBook(const char* fileName);
 
     // The book move for the board, 0 for none: only while useBook is set and

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 
+#include "book/polyglot.h"
 #include "bookhelpers.h"
 #include "referencebook.h"
 #include "search/engine.h"
@@ -43,6 +46,26 @@ struct ImageWriter {
         bytes.push_back(white);
         bytes.push_back(black);
         return *this;
+    }
+};
+
+// A Polyglot image: 16-byte big-endian records.
+struct PolyglotWriter {
+    std::vector<std::uint8_t> bytes;
+    PolyglotWriter& record(std::uint64_t key, std::uint16_t move, std::uint16_t weight) {
+        for (int i = 7; i >= 0; --i) bytes.push_back(static_cast<std::uint8_t>(key >> (8 * i)));
+        bytes.push_back(static_cast<std::uint8_t>(move >> 8));
+        bytes.push_back(static_cast<std::uint8_t>(move));
+        bytes.push_back(static_cast<std::uint8_t>(weight >> 8));
+        bytes.push_back(static_cast<std::uint8_t>(weight));
+        for (int i = 0; i < 4; ++i) bytes.push_back(0);  // learn
+        return *this;
+    }
+    // A record of the coordinate move on the board.
+    PolyglotWriter& move(Board& board, const char* coordinate, std::uint16_t weight) {
+        Move word = legalMove(board, coordinate);
+        EXPECT_NE(word, NullMove) << coordinate;
+        return record(polyglotKey(board), polyglotMoveCode(word), weight);
     }
 };
 
@@ -409,4 +432,179 @@ TEST(OpeningBookProbe, EngineGateAndLoad) {
     engine->book.clear();
     EXPECT_TRUE(engine->book.empty());
     std::remove(path.c_str());
+}
+
+// A file is told apart by its first bytes and its size: the magic "BOOK"
+// makes a Vexlor book (truncated or not, whatever its size), any other
+// non-empty file of whole 16-byte records a Polyglot book, the rest nothing.
+TEST(OpeningBookFormat, DetectionByMagicAndSize) {
+    ensureTables();
+    Board start = boardAfter({});
+    const std::vector<std::uint8_t> vexlor = ImageWriter().header(1).entry(5, 1).move(7, 1, 0, 0).bytes;
+    const std::vector<std::uint8_t> polyglot =
+        PolyglotWriter().move(start, "e2e4", 1).move(start, "d2d4", 1).bytes;
+    std::vector<std::uint8_t> truncatedTo32 = ImageWriter().header(2).entry(5, 1).move(7, 1, 0, 0).bytes;
+    truncatedTo32.resize(32);  // a multiple of 16 that begins with the magic
+    std::vector<std::uint8_t> polyglotPlusOne = polyglot;
+    polyglotPlusOne.push_back(0);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> image;
+        int result;
+        BookLoadStatus status;
+        BookFormat format;
+        std::size_t vexlorPositions;
+        std::size_t polyglotRecords;
+        const char* text;
+    } cases[] = {
+        {"Vexlor book", vexlor, 1, BookLoadStatus::Loaded, BookFormat::Vexlor, 1, 0, "book file loaded"},
+        {"Polyglot book", polyglot, 1, BookLoadStatus::Loaded, BookFormat::Polyglot, 0, 2, "book file loaded"},
+        {"Vexlor book cut to 32 bytes", truncatedTo32, 1, BookLoadStatus::Truncated, BookFormat::Vexlor, 0, 0,
+         "book file is truncated, only its complete part is used"},
+        {"magic only", ImageWriter().raw("BOOK").bytes, 1, BookLoadStatus::Truncated, BookFormat::Vexlor, 0, 0,
+         "book file is truncated, only its complete part is used"},
+        {"size not a multiple of 16", polyglotPlusOne, 0, BookLoadStatus::NotABook, BookFormat::Vexlor, 0, 0,
+         "book file is not a Vexlor book (bad magic number)"},
+        {"too short", ImageWriter().raw("BOO").bytes, 0, BookLoadStatus::NotABook, BookFormat::Vexlor, 0, 0,
+         "book file is not a Vexlor book (bad magic number)"},
+        {"empty file", {}, 0, BookLoadStatus::Empty, BookFormat::Vexlor, 0, 0, "book file is empty"},
+    };
+    const std::string path = tempPath("format.bin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, c.image);
+        OpeningBook fromFile;
+        fromFile.addMove(99, 1, 1, 0, 0);  // a load replaces what was there
+        OpeningBook fromImage;
+        bool truncated = false;
+        EXPECT_EQ(fromFile.load(path.c_str()), c.result);
+        EXPECT_EQ(fromImage.fromBytes(c.image.data(), c.image.size(), truncated), c.result);
+        for (const OpeningBook* book : {&fromFile, &fromImage}) {
+            EXPECT_EQ(book->loadStatus(), c.status);
+            EXPECT_STREQ(book->loadStatusText(), c.text);
+            EXPECT_EQ(book->format(), c.format);
+            EXPECT_EQ(book->size(), c.vexlorPositions);
+            EXPECT_EQ(book->polyglotBook().size(), c.polyglotRecords);
+            EXPECT_EQ(book->empty(), c.vexlorPositions + c.polyglotRecords == 0);
+        }
+    }
+    std::remove(path.c_str());
+}
+
+// The Polyglot probe uses the weighted choice of the Vexlor probe: only
+// legal moves of positive weight, each in proportion to its unsigned 16-bit
+// weight (a weight read as signed would turn 0xC000 negative).
+TEST(OpeningBookProbe, PolyglotMovesByTheirShareOfTheWeights) {
+    ensureTables();
+    Board start = boardAfter({});
+    Board afterE4 = boardAfter({"e2e4"});
+    const std::uint16_t e2e5 = static_cast<std::uint16_t>((4 + 8 * 4) | (4 + 8 * 1) << 6);  // not legal
+    const std::vector<std::uint8_t> image = PolyglotWriter()
+                                                .move(start, "e2e4", 0xC000)
+                                                .move(start, "g1f3", 0)
+                                                .record(polyglotKey(start), e2e5, 0xFFFF)
+                                                .move(start, "d2d4", 0x4000)
+                                                .move(afterE4, "e7e5", 0)
+                                                .move(afterE4, "c7c5", 0)
+                                                .bytes;
+    OpeningBook book;
+    bool truncated = false;
+    ASSERT_EQ(book.fromBytes(image.data(), image.size(), truncated), 1);
+    ASSERT_EQ(book.format(), BookFormat::Polyglot);
+    book.seedRandom(2024);
+    const Move e2e4 = legalMove(start, "e2e4");
+    const Move d2d4 = legalMove(start, "d2d4");
+    const int probes = 20000;
+    int first = 0;
+    for (int i = 0; i < probes; ++i) {
+        Move move = book.probe(start);
+        ASSERT_TRUE(move == e2e4 || move == d2d4) << move;
+        first += move == e2e4;
+    }
+    // Expected 15000, standard deviation about 61: generous bounds.
+    EXPECT_GT(first, 14400);
+    EXPECT_LT(first, 15600);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(book.probe(afterE4), NullMove);  // only zero weights
+    EXPECT_EQ(book.probe(boardAfter({"d2d4"})), NullMove);                   // not in the book
+}
+
+TEST(OpeningBookProbe, EngineProbesAPolyglotBook) {
+    ensureTables();
+    auto engine = std::make_unique<Engine>();
+    engine->board.setStartPosition();
+    Board start = engine->board;
+    const std::string path = tempPath("engine-polyglot.bin");
+    writeFile(path, PolyglotWriter().move(start, "c2c4", 7).bytes);
+    ASSERT_EQ(engine->loadBook(path.c_str()), 1);
+    engine->gameRecordCount = 0;
+    EXPECT_EQ(engine->probeBook(), legalMove(start, "c2c4"));
+    // The Vexlor key of the position is not the Polyglot key: the probe must
+    // not look the book up by it.
+    EXPECT_EQ(engine->book.probeKey(start.key), NullMove);
+    std::remove(path.c_str());
+}
+
+// A loaded book keeps its positions in two compact arrays: a file of one
+// move per position takes little more memory than the file itself, and is
+// written back byte for byte.
+TEST(OpeningBookFile, ALoadedBookTakesLittleMoreMemoryThanItsFile) {
+    std::mt19937_64 random(21);
+    std::vector<std::uint64_t> keys(20000);
+    for (std::uint64_t& key : keys) key = random();
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    ImageWriter image;
+    image.header(static_cast<std::int32_t>(keys.size()));
+    for (std::uint64_t key : keys) {
+        const int moves = key % 10 == 0 ? 3 : 1;
+        image.entry(key, moves);
+        for (int i = 0; i < moves; ++i) image.move(static_cast<std::uint32_t>(key >> 40) + i, 5 - i, 30, 40);
+    }
+    const std::string path = tempPath("compact.bin");
+    writeFile(path, image.bytes);
+    OpeningBook book;
+    ASSERT_EQ(book.readFile(path.c_str()), 1);
+    EXPECT_EQ(book.size(), keys.size());
+    EXPECT_LE(book.memoryUsed(), image.bytes.size() * 3 / 2);
+    EXPECT_EQ(book.toBytes(), image.bytes);
+    std::remove(path.c_str());
+}
+
+// Insertion in any order, also into a book that was loaded (whose entries
+// are packed one after the other), keeps the entries the plain scanning
+// insertion keeps.
+TEST(OpeningBookInsertion, RandomInsertionsMatchThePlainModel) {
+    std::mt19937 random(8);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<BookEntry> model;
+        OpeningBook book;
+        if (round % 2 == 1) {  // start from a loaded book
+            ImageWriter image;
+            image.header(10);
+            for (std::uint64_t key = 10; key < 110; key += 10) {
+                image.entry(key, 2).move(1, 1, 0, 0).move(2, 2, 0, 0);
+                referenceAddMove(model, key, 1, 1, 0, 0);
+                referenceAddMove(model, key, 2, 2, 0, 0);
+            }
+            book = bookFromImage(image.bytes);
+        }
+        // Ascending runs broken by keys out of order, repeated keys and
+        // more than sixteen moves for some.
+        std::uint64_t next = 1;
+        for (int i = 0; i < 400; ++i) {
+            std::uint64_t key = random() % 4 == 0 ? 10 * (1 + random() % 12) : (next += random() % 3);
+            std::uint32_t move = 1 + random() % 24;
+            std::int32_t weight = static_cast<std::int32_t>(random() % 9) - 2;
+            auto white = static_cast<std::uint8_t>(random() % 101);
+            book.addMove(key, move, weight, white, 0);
+            referenceAddMove(model, key, move, weight, white, 0);
+        }
+        expectSameEntries(book.allEntries(), model);
+        book.sortForWriting();
+        for (const BookEntry& entry : model) {
+            std::optional<BookEntry> found = book.find(entry.key);
+            ASSERT_TRUE(found.has_value());
+            EXPECT_EQ(found->moveCount, entry.moveCount);
+        }
+    }
 }

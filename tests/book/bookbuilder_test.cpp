@@ -12,10 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
 
+#include "book/linetable.h"
+#include "book/pgnreader.h"
 #include "bookhelpers.h"
 #include "modes/buildbook.h"
 #include "referencebook.h"
@@ -142,8 +145,8 @@ TEST_P(BookBuilding, WritesTheExpectedBook) {
 
     for (const ExpectedMove& expected : c.moves) {
         Board board = boardAfter(expected.position);
-        const BookEntry* entry = built.book.find(board.key);
-        ASSERT_NE(entry, nullptr) << expected.move;
+        std::optional<BookEntry> entry = built.book.find(board.key);
+        ASSERT_TRUE(entry.has_value()) << expected.move;
         Move word = legalMove(board, expected.move);
         const BookMove* found = nullptr;
         for (int i = 0; i < entry->moveCount; ++i)
@@ -246,10 +249,12 @@ TEST(BookBuilding, AgreesWithTheReferenceOnTheSharedGames) {
 #else
     const int scale = 3;
 #endif
+    // The last two cases are the whole collection, as the default book
+    // takes it and as deep as the builder reads.
     const struct {
         int games, depth, count;
-    } cases[] = {{100 * scale, 2, 1}, {100 * scale, 8, 1}, {100 * scale, 8, 3},
-                 {60 * scale, 20, 1}, {60 * scale, 32, 1}, {100 * scale, 12, 2}};
+    } cases[] = {{100 * scale, 2, 1}, {100 * scale, 8, 1},  {100 * scale, 8, 3}, {60 * scale, 20, 1},
+                 {60 * scale, 32, 1}, {100 * scale, 12, 2}, {1000000, 20, 2},    {1000000, 32, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.games << " games, depth " << c.depth << ", count " << c.count);
         std::string pgn = firstGames(c.games);
@@ -277,6 +282,53 @@ TEST(BookBuilding, AgreesWithTheReferenceOnRandomCollections) {
         BuiltBook built = buildFromPgn(pgn, depth, count);
         ASSERT_EQ(built.result, 1);
         EXPECT_EQ(built.bytes, referenceBuild(pgn, depth, count));
+    }
+}
+
+// The first read of a two-read build loses no line played twice, whatever
+// the share of lines played once its filter lets through: the table counted
+// through the filter holds every such line with the same counts, in the
+// same order, as the table of all lines.
+TEST(BookBuilding, TheRepeatFilterKeepsEveryLinePlayedTwice) {
+    std::mt19937 random(5);
+    const std::string pgn = randomGamesPgn(random, 3000, 24, 4, false);
+    auto readAll = [&pgn](PgnReader& reader) {
+        std::istringstream in(pgn);
+        for (std::string line; std::getline(in, line);) reader.readLine((line + "\n").c_str());
+    };
+    LineTable all;
+    PgnReader allReader(12, [&all](const PgnGame& game) { all.addGame(game); });
+    readAll(allReader);
+    std::vector<std::size_t> repeated;  // lines of `all` played twice or more
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all.line(i).occurrences >= 2) repeated.push_back(i);
+    ASSERT_GT(repeated.size(), 1000u);
+    ASSERT_LT(repeated.size(), all.size() / 2);
+
+    const struct {
+        std::uint64_t bits;
+        double mostKeptPerRepeated;  // a bound on the lines played once let through
+    } filters[] = {{1 << 10, 100.0}, {1 << 22, 1.05}};
+    for (const auto& f : filters) {
+        SCOPED_TRACE(::testing::Message() << f.bits << " bits");
+        RepeatFilter filter(f.bits);
+        PgnReader noter(12, [&filter](const PgnGame& game) { filter.addGame(game); });
+        readAll(noter);
+        LineTable kept;
+        PgnReader keptReader(12, [&kept, &filter](const PgnGame& game) { kept.addGame(game, &filter); });
+        readAll(keptReader);
+        EXPECT_LE(static_cast<double>(kept.size()), f.mostKeptPerRepeated * static_cast<double>(repeated.size()));
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < kept.size() && next < repeated.size(); ++i) {
+            if (kept.line(i).occurrences < 2) continue;
+            const BookLine& expected = all.line(repeated[next]);
+            ASSERT_EQ(kept.lineTexts(i), all.lineTexts(repeated[next]));
+            EXPECT_EQ(kept.line(i).occurrences, expected.occurrences);
+            EXPECT_EQ(kept.line(i).whiteWins, expected.whiteWins);
+            EXPECT_EQ(kept.line(i).blackWins, expected.blackWins);
+            ++next;
+        }
+        EXPECT_EQ(next, repeated.size());
     }
 }
 
@@ -320,8 +372,10 @@ TEST(BookBuilding, EngineFormLeavesTheEngineReset) {
     std::remove(book.c_str());
 }
 
-// Runs the engine binary with arguments in a directory; returns its exit status.
-int runEngine(const std::vector<std::string>& arguments, const std::string& directory) {
+// Runs the engine binary with arguments in a directory; returns its exit
+// status, and its peak resident memory in kilobytes through peakKilobytes.
+int runEngine(const std::vector<std::string>& arguments, const std::string& directory,
+              long* peakKilobytes = nullptr) {
     pid_t child = fork();
     if (child == 0) {
         if (chdir(directory.c_str()) != 0) _exit(127);
@@ -336,7 +390,9 @@ int runEngine(const std::vector<std::string>& arguments, const std::string& dire
         _exit(127);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (peakKilobytes != nullptr) *peakKilobytes = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -350,6 +406,47 @@ TEST(BookBuildingMode, CommandLineBuildsTheBookAndReportsFailure) {
     EXPECT_EQ(readFile(book), buildFromPgn(OneGame, 2, 1).bytes);
     EXPECT_EQ(runEngine({"-buildbook", tempPath("missing.pgn"), book, "2", "1"}, directory), 0);
     std::remove(pgn.c_str());
+    std::remove(book.c_str());
+}
+
+// The builder's memory grows with the book it writes: a few dozen bytes per
+// line and offer kept, not a whole sixteen-move entry per position, and when
+// only lines played twice count, not with the many lines played once (a bit
+// per byte of PGN text finds those). On a collection of mostly different
+// games each build adds well under 120 bytes per book position (and that
+// bit per byte) to the engine's memory.
+TEST(BookBuildingMode, MemoryGrowsWithThePositionsKept) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's own memory would hide the builder's";
+#endif
+    std::mt19937 random(31);
+    const std::string pgn = tempPath("memory.pgn");
+    const std::string tiny = tempPath("memory-tiny.pgn");
+    const std::string book = tempPath("memory.bin");
+    const std::string games = randomGamesPgn(random, 30000, 32, 40, false);
+    writeFile(pgn, games);
+    writeFile(tiny, std::string(OneGame));
+    const std::string directory = ::testing::TempDir();
+    long baseKilobytes = 0;
+    ASSERT_EQ(runEngine({"-buildbook", tiny, book, "2", "1"}, directory, &baseKilobytes), 1);
+    const struct {
+        const char* count;
+        std::uint32_t fewestPositions;
+        long pgnShare;  // bytes allowed besides the positions
+    } cases[] = {{"1", 100000, 0}, {"2", 500, static_cast<long>(games.size())}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "count " << c.count);
+        long buildKilobytes = 0;
+        ASSERT_EQ(runEngine({"-buildbook", pgn, book, "16", c.count}, directory, &buildKilobytes), 1);
+        const std::vector<std::uint8_t> bytes = readFile(book);
+        ASSERT_GE(bytes.size(), 12u);
+        const std::uint32_t positions = u32At(bytes, 8);
+        EXPECT_GT(positions, c.fewestPositions);
+        EXPECT_LE((buildKilobytes - baseKilobytes) * 1024, 120L * positions + c.pgnShare)
+            << buildKilobytes << " kB against " << baseKilobytes << " kB for a tiny book";
+    }
+    std::remove(pgn.c_str());
+    std::remove(tiny.c_str());
     std::remove(book.c_str());
 }
 
@@ -457,8 +554,8 @@ TEST(BookBuildingMode, TheDefaultBookLiesNextToTheEngine) {
     OpeningBook book;
     ASSERT_EQ(book.readFile(path.c_str()), 1) << path;
     EXPECT_GT(book.size(), 100u);
-    const BookEntry* start = book.find(boardAfter({}).key);
-    ASSERT_NE(start, nullptr);
+    std::optional<BookEntry> start = book.find(boardAfter({}).key);
+    ASSERT_TRUE(start.has_value());
     EXPECT_GT(start->moveCount, 1);
 }
 

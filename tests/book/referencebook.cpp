@@ -37,6 +37,15 @@ void addMoveByScan(std::vector<BookEntry>& entries, std::uint64_t key, std::uint
     entry->moves[entry->moveCount++] = BookMove{move, weight, whitePercent, blackPercent};
 }
 
+}  // namespace
+
+void referenceAddMove(std::vector<BookEntry>& entries, std::uint64_t key, std::uint32_t move, std::int32_t weight,
+                      std::uint8_t whitePercent, std::uint8_t blackPercent) {
+    addMoveByScan(entries, key, move, weight, whitePercent, blackPercent);
+}
+
+namespace {
+
 void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }

@@ -199,7 +199,7 @@ TEST_F(UciFixture, LongBookFileNameIsCut) {
 // A book that cannot be used is reported with its reason.
 TEST_F(UciFixture, UnusableBookIsReported) {
     TempWorkDir dir;
-    dir.writeFile("notabook.bin", std::string("PGN?") + std::string(60, 'x'));
+    dir.writeFile("notabook.bin", std::string("PGN?") + std::string(59, 'x'));
     const std::pair<std::string, const char*> cases[] = {
         {"/nonexistent/book.bin", "info string book file not found\n"},
         {dir.path() + "/notabook.bin", "info string book file is not a Vexlor book (bad magic number)\n"},
