@@ -2,7 +2,8 @@
 # Checks the source layout (tools/check-format.sh; VEXLOR_SKIP_FORMAT=1 leaves
 # this out), then builds and tests every configuration: x86-64 with POPCNT,
 # without it, 32-bit x86, the debug build with assertions, and the
-# AddressSanitizer/UBSan build (assertions on as well). Every preset is built
+# AddressSanitizer/UBSan build (assertions on as well), and the
+# ThreadSanitizer build running the multi-threaded search tests. Every preset is built
 # and tested even when an earlier one fails; the summary at the end names the
 # failures and the exit status is nonzero if there was any.
 # VEXLOR_PRESETS="default sanitize" chooses other presets. Then every fuzz target
@@ -17,7 +18,7 @@ if [ "${VEXLOR_SKIP_FORMAT:-0}" != 1 ]; then
   echo "=== format ==="
   tools/check-format.sh || failed="$failed format"
 fi
-for preset in ${VEXLOR_PRESETS:-default nopopcnt x86-32 debug sanitize}; do
+for preset in ${VEXLOR_PRESETS:-default nopopcnt x86-32 debug sanitize tsan}; do
   echo "=== $preset ==="
   if ! cmake --preset "$preset" >/dev/null; then
     failed="$failed $preset(configure)"; continue

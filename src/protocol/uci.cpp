@@ -386,6 +386,7 @@ void UciProtocol::handleIdentification() {
               StrengthMaxElo);
     const int overhead = clampInt(s.MoveOverhead, 0, MaxMoveOverhead);
     sendToGui("option name Move Overhead type spin default %d min 0 max %d", overhead, MaxMoveOverhead);
+    sendToGui("option name Threads type spin default 1 min 1 max %d", MaxSearchThreads);
 
     e.initTables(s.Hash);
     e.newGame();
@@ -452,7 +453,8 @@ void UciProtocol::handleSetOption(const char* line) {
 
     static constexpr const char* Names[] = {
         "Hash ",  "Ponder ",  "NullMovePruning ", "LateMoveReduction ", "OwnBook ",           "Book ",
-        "Clear ", "MultiPV ", "UCI_Elo ",         "UCI_Chess960 ",      "UCI_LimitStrength ", "Move Overhead "};
+        "Clear ", "MultiPV ", "UCI_Elo ",         "UCI_Chess960 ",      "UCI_LimitStrength ", "Move Overhead ",
+        "Threads "};
     constexpr int NameCount = sizeof Names / sizeof Names[0];
     int option = -1;
     for (int i = 0; i < NameCount && option < 0; ++i)
@@ -514,6 +516,7 @@ void UciProtocol::handleSetOption(const char* line) {
         setStrengthElo(strengthElo);
         break;
     case 11: e.setMoveOverhead(clampInt(readInt(value), 0, MaxMoveOverhead)); break;
+    case 12: e.setThreads(clampInt(readInt(value), 1, MaxSearchThreads)); break;
     default: break;
     }
 }

@@ -233,6 +233,9 @@ int XboardProtocol::dispatch(const char* line) {
         divide(engine->perftTester, static_cast<int>(numberAfterBlank(line)));
     } else if (startsWith(line, "option ")) {
         option(line);
+    } else if (startsWith(line, "cores ")) {
+        const long cores = numberAfterBlank(line);
+        engine->setThreads(cores < 1 ? 1 : cores > MaxSearchThreads ? MaxSearchThreads : static_cast<int>(cores));
     }
     return 1;
 }
@@ -331,7 +334,7 @@ int XboardProtocol::mustWaitForSearch(const char* line) const {
     return equals(line, "undo") || equals(line, "remove") || startsWith(line, "setboard ") ||
            startsWith(line, "variant ") || equals(line, "go") || equals(line, "analyze") ||
            equals(line, "xboard") || startsWith(line, "perft ") || startsWith(line, "perftd ") ||
-           startsWith(line, "divide ");
+           startsWith(line, "divide ") || startsWith(line, "cores ");
 }
 
 void XboardProtocol::deferLine(const char* line) {
@@ -686,6 +689,7 @@ void XboardProtocol::protover(const char* line) {
     sendLine("feature colors=0");
     sendLine("feature variants=\"normal,fischerandom\"");
     sendLine("feature option=\"Clear Hash -button\"");
+    sendLine("feature smp=1");
     sendLine("feature done=1");
 }
 

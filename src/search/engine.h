@@ -3,7 +3,9 @@
 // tables and the opening book, so a search never allocates.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "board/board.h"
 #include "board/makemove.h"
@@ -16,6 +18,7 @@
 #include "search/movepicker.h"
 #include "search/output.h"
 #include "search/score.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 // Search depth is counted in quarter plies.
@@ -242,6 +245,13 @@ public:
     // The front end's output; every report of the search goes there.
     void attachOutput(EngineOutput* newOutput);
 
+    // Threads of the search, 1..MaxSearchThreads, the Engine's own included;
+    // the helpers are started here, once, and reused by every search. Returns
+    // the number in force (fewer than asked when the system refuses some).
+    // A search with limited strength uses only the Engine's own thread.
+    int setThreads(int count);
+    int threadCount() const { return helpers ? helpers->count() + 1 : 1; }
+
     // ---- Game control ----
 
     // Builds the tables and (re)allocates the hash tables; see eval/init.h.
@@ -282,6 +292,10 @@ public:
 
     // Microseconds since searchStart.
     double elapsedMicroseconds() const;
+
+    // Nodes of this search: the Engine's own and its helpers' as last
+    // published. A node limit counts the Engine's own alone.
+    uint64_t searchedNodes() const { return helpers ? nodes + helpers->nodes() : nodes; }
 
     // Sets searchStart to the wall clock.
     void startClock();
@@ -333,10 +347,35 @@ public:
     // The position repeats one seen within the half-move clock.
     bool isRepetition() const;
 
+    // ---- A helper thread's Engine (threads.cpp) ----
+
+    // Makes this Engine a helper: its own pawn hash, no output, stopped by
+    // `stop`, keeping ahead of the main search's `mainSearchIteration`,
+    // publishing its node count in `published`. Returns 0 when the pawn
+    // hash cannot be allocated.
+    int becomeHelper(const std::atomic<bool>* stop, const std::atomic<int>* mainSearchIteration,
+                     std::atomic<uint64_t>* published);
+    // Takes the main search's root: board, key history, ordered root moves,
+    // search switches and the shared table; fresh ordering tables and lines.
+    void copyRootFrom(const Engine& main);
+    // Iterative deepening on the root, `lead` iterations ahead of the main
+    // search, until stopped; one line, no reports, no time control.
+    void searchAsHelper(int lead);
+
     // Neither side has a pawn and the material adds up to 325 or less.
     bool isInsufficientMaterial() const;
 
 private:
+    // Helper threads of the search (null with one thread), and for a helper
+    // Engine the flag that stops it and where its node count goes.
+    std::unique_ptr<HelperThreads> helpers;
+    const std::atomic<bool>* helperStop = nullptr;
+    const std::atomic<int>* mainIteration = nullptr;
+    std::atomic<uint64_t>* helperNodes = nullptr;
+    int helperIteration = 0;
+    void startHelpers();
+    void stopHelpers();
+
     // Root search helpers (think.cpp).
     void restrictRootMoves();
     int playBookMove();

@@ -149,14 +149,14 @@ void Engine::sortPvLines() {
 // Reports every line of a multi-line search with the given bound.
 void Engine::reportLines(int bound, double elapsed) {
     for (int j = 0; j < pvLineCount; ++j)
-        output->reportMultiPv(j + 1, pvLines[j].depth, pvLines[j].score, pvLines[j].line, pvLines[j].length, nodes,
-                              elapsed, static_cast<unsigned>(selDepth), bound);
+        output->reportMultiPv(j + 1, pvLines[j].depth, pvLines[j].score, pvLines[j].line, pvLines[j].length,
+                              searchedNodes(), elapsed, static_cast<unsigned>(selDepth), bound);
 }
 
 // Step 2.2.9: the report of an exact (or stopped partial) result.
 void Engine::reportExact(int score, int line, double elapsed) {
     if (pvLineCount == 1) {
-        output->reportPv(pvLines[0].depth, score, pvLines[0].line, pvLines[0].length, nodes, elapsed,
+        output->reportPv(pvLines[0].depth, score, pvLines[0].line, pvLines[0].length, searchedNodes(), elapsed,
                          static_cast<unsigned>(selDepth), BoundExact);
         return;
     }
@@ -271,8 +271,8 @@ int Engine::searchLine(int iteration, int line, int inCheck, double& elapsed) {
         if (bound != BoundExact) {
             if (reportingCurrentMove || testSuiteRunning) {
                 if (pvLineCount == 1)
-                    output->reportPv(pvLines[0].depth, score, pvLines[0].line, pvLines[0].length, nodes, elapsed,
-                                     static_cast<unsigned>(selDepth), bound);
+                    output->reportPv(pvLines[0].depth, score, pvLines[0].line, pvLines[0].length,
+                                     searchedNodes(), elapsed, static_cast<unsigned>(selDepth), bound);
                 else
                     reportLines(bound, elapsed);
             }
@@ -345,6 +345,7 @@ int Engine::think(int ponder) {
 
     if (playBookMove()) return 1;
     prepareIterations();
+    startHelpers();
     const int limit = iterationLimit();
 
     Move bestMove = 0;
@@ -355,6 +356,7 @@ int Engine::think(int ponder) {
     // the next, and the table fills with bounds that make it cheap.
     for (int iteration = 1;; ++iteration) {
         // Iteration 1.
+        if (helpers) helpers->publishIteration(iteration);
         excludedCount = 0;
         for (int j = 0; j < pvLineCount; ++j) pvLines[j].previousScore = pvLines[j].score;
 
@@ -384,6 +386,7 @@ int Engine::think(int ponder) {
     // A search stopped before any root move completed still answers with a
     // legal move: the first of the ordered root list.
     if (bestMove == 0 && stopReason != StopAborted) bestMove = root.moves[0].move;
+    stopHelpers();
     finish(bestMove);
     return 1;
 }

@@ -122,6 +122,17 @@ int Engine::poll() {
         return 1;
     }
     pollCounter -= pollInterval;
+    // A helper thread publishes its count, stops with the main search (or
+    // leaves an iteration the main search has reached) and never looks at
+    // the clock or the input.
+    if (helperStop != nullptr) {
+        helperNodes->store(nodes, std::memory_order_relaxed);
+        if (!helperStop->load(std::memory_order_relaxed) &&
+            mainIteration->load(std::memory_order_relaxed) < helperIteration)
+            return 1;
+        stopReason = StopNormal;
+        return 0;
+    }
     if (!pondering) {
         if (searchMode == ModeNodeLimit) {
             if (nodes >= nodeLimit) {

@@ -16,6 +16,13 @@ constexpr uint32_t EntriesPerMegabyte = 65536;
 // than the 32-bit entry count and index mask can express.
 constexpr int LargestMegabytes = 16384;
 
+// The threads of a search read and write slots without locks: a torn slot
+// fails the key check and reads as absent, so these races are benign by
+// design. The functions that touch slots are kept out of ThreadSanitizer's
+// reports for that reason only; everything else the threads share is
+// synchronised.
+#define VEXLOR_SHARED_TABLE_ACCESS __attribute__((no_sanitize("thread")))
+
 // The block start rounded up to the next multiple of 64.
 template <typename T>
 T* alignTo64(void* block) {
@@ -81,6 +88,15 @@ int TranspositionTable::allocateWithFallback(int megabytes) {
     return size;
 }
 
+void TranspositionTable::share(const TranspositionTable& owner) {
+    if (allocation != nullptr) release();
+    entries = owner.entries;
+    entryCount = owner.entryCount;
+    indexMask = owner.indexMask;
+    generation = owner.generation;
+    probedSlot = nullptr;
+}
+
 void TranspositionTable::release() {
     std::free(allocation);
     allocation = nullptr;
@@ -95,29 +111,46 @@ void TranspositionTable::clear() {
     if (allocation != nullptr) std::memset(allocation, 0, allocationBytes());
 }
 
-TTEntry* TranspositionTable::probe(uint64_t key) const {
+VEXLOR_SHARED_TABLE_ACCESS TTEntry* TranspositionTable::probe(uint64_t key) {
     if (entries == nullptr) return nullptr;
     TTEntry* bucket = bucketOf(key);
     for (int i = 0; i < 4; ++i) {
-        if (bucket[i].key == key) return &bucket[i];
+        // Each word is read once: the check and the copy see the same pair.
+        const uint64_t data = bucket[i].data;
+        if ((bucket[i].key ^ data) == key) {
+            probed.key = key;
+            probed.data = data;
+            probedSlot = &bucket[i];
+            return &probed;
+        }
     }
     return nullptr;
 }
 
-int TranspositionTable::cutoff(TTEntry& entry, int depth, int alpha, int beta, int ply, int& score) const {
+VEXLOR_SHARED_TABLE_ACCESS int TranspositionTable::cutoff(TTEntry& entry, int depth, int alpha, int beta, int ply,
+                                                           int& score) {
     if (entry.depth() < depth) return 0;
     const int value = ttScoreFromEntry(entry, ply);
     const Bound bound = entry.bound();
     const bool ends =
         bound == BoundExact || (bound == BoundUpper && value <= alpha) || (bound == BoundLower && value >= beta);
     if (!ends) return 0;
-    // A useful entry is marked current so this search does not evict it.
-    entry.data = (entry.data & ~(static_cast<uint64_t>(31) << 11)) | (static_cast<uint64_t>(generation) << 11);
+    // A useful entry is marked current so this search does not evict it,
+    // in the table too when it is the copy of the last probe and the slot
+    // still holds that entry.
+    const uint64_t oldData = entry.data;
+    entry.data = (oldData & ~(static_cast<uint64_t>(31) << 11)) | (static_cast<uint64_t>(generation) << 11);
+    if (&entry == &probed && probedSlot != nullptr && probedSlot->data == oldData &&
+        (probedSlot->key ^ oldData) == entry.key) {
+        probedSlot->data = entry.data;
+        probedSlot->key = entry.key ^ entry.data;
+    }
     score = value;
     return 1;
 }
 
-void TranspositionTable::store(uint64_t key, Move move, int score, int depth, int ply, Bound bound) {
+VEXLOR_SHARED_TABLE_ACCESS void TranspositionTable::store(uint64_t key, Move move, int score, int depth, int ply,
+                                                           Bound bound) {
     if (entries == nullptr) return;
     const uint32_t g = generation;
     TTEntry* bucket = bucketOf(key);
@@ -125,9 +158,11 @@ void TranspositionTable::store(uint64_t key, Move move, int score, int depth, in
     // An empty slot or the same position: keep its move when none is given.
     TTEntry* target = nullptr;
     for (int i = 0; i < 4; ++i) {
-        if (bucket[i].key == 0 || bucket[i].key == key) {
+        const uint64_t data = bucket[i].data;
+        const uint64_t slotKey = bucket[i].key ^ data;
+        if (slotKey == 0 || slotKey == key) {
             target = &bucket[i];
-            if (move == 0) move = target->move();
+            if (move == 0) move = static_cast<Move>(data >> 32);
             break;
         }
     }
@@ -145,6 +180,7 @@ void TranspositionTable::store(uint64_t key, Move move, int score, int depth, in
         target = oldest != nullptr ? oldest : shallowest;
     }
 
-    target->key = key;
-    target->data = packTTData(bound, depth, g, ttScoreToEntry(score, ply), move);
+    const uint64_t data = packTTData(bound, depth, g, ttScoreToEntry(score, ply), move);
+    target->data = data;
+    target->key = key ^ data;
 }

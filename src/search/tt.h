@@ -1,6 +1,12 @@
 // The transposition table: the main hash table of search results, keyed by
 // the full Zobrist key of a position. Entries are two 64-bit words; four of
 // them form a bucket that fills exactly one aligned 64-byte cache line.
+//
+// The threads of a multi-core search share one table without locks. A slot
+// holds the key XOR the data word, so an entry torn by two threads writing
+// it at once (the key of one, the data of the other) no longer matches its
+// key and reads as absent; a move taken from the table is tested for
+// pseudo-legality before it is searched all the same.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +18,7 @@
 // One stored result. `data` packs, from bit 0: bound (2 bits), depth in
 // quarter plies (9), generation (5), signed score (16), move (32).
 struct TTEntry {
-    uint64_t key;  // full position key; 0 marks an empty entry
+    uint64_t key;  // in the table the position key XOR data (0 when empty); in a probe's copy the key itself
     uint64_t data;
 
     Bound bound() const { return static_cast<Bound>(data & 3); }
@@ -49,7 +55,7 @@ uint32_t ttEntryCountFor(int megabytes);
 class TranspositionTable {
 public:
     TTEntry* entries = nullptr;  // first entry, on a 64-byte boundary
-    void* allocation = nullptr;  // the block obtained from the allocator
+    void* allocation = nullptr;  // the block obtained from the allocator (null when shared)
     uint32_t entryCount = 0;     // power of two, at least 65536
     uint32_t indexMask = 0;      // entryCount - 4: indexes whole buckets
     uint32_t generation = 0;     // current search generation, 0..31
@@ -71,8 +77,14 @@ public:
     // even 1 MB could be had (the table is then without storage).
     int allocateWithFallback(int megabytes);
 
-    // Frees the storage; the table has no entries afterwards.
+    // Frees the storage; the table has no entries afterwards. A table that
+    // shares another's storage only lets go of it.
     void release();
+
+    // Uses the storage and generation of `owner` without owning them: how a
+    // helper thread's Engine reaches the main table. Valid until the owner
+    // reallocates or frees it; a helper shares again before every search.
+    void share(const TranspositionTable& owner);
 
     // Empties every entry and restarts the generation count at 0.
     void clear();
@@ -82,8 +94,10 @@ public:
 
     bool hasStorage() const { return entries != nullptr; }
 
-    // The entry holding `key`, or null when there is none (or no storage).
-    TTEntry* probe(uint64_t key) const;
+    // A copy of the entry holding `key` (its key field the key itself), or
+    // null when there is none (or no storage). The copy stays valid until the
+    // next probe of this table object; each thread has its own object.
+    TTEntry* probe(uint64_t key);
 
     // The alpha-beta node's use of a probed entry. When the entry was
     // searched at least `depth` deep and its bound settles the window
@@ -91,7 +105,7 @@ public:
     // refreshed to the current one, `score` receives the entry's score for
     // this `ply`, and 1 is returned. Otherwise returns 0 and the caller uses
     // the entry's move as its hash move.
-    int cutoff(TTEntry& entry, int depth, int alpha, int beta, int ply, int& score) const;
+    int cutoff(TTEntry& entry, int depth, int alpha, int beta, int ply, int& score);
 
     // Stores one search result (`score` as seen at the node at `ply`).
     void store(uint64_t key, Move move, int score, int depth, int ply, Bound bound);
@@ -101,4 +115,8 @@ public:
 
     // Bytes of the allocation (entryCount * 16 + 63).
     size_t allocationBytes() const { return static_cast<size_t>(entryCount) * sizeof(TTEntry) + 63; }
+
+private:
+    TTEntry probed{};              // the last probe's copy
+    TTEntry* probedSlot = nullptr;  // where it was found
 };

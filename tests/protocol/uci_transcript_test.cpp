@@ -37,7 +37,8 @@ TEST(UciTranscript, IdentificationIsByteExact) {
           "option name LateMoveReduction type check default true",
           "option name UCI_LimitStrength type check default false",
           "option name UCI_Elo type spin default 2600 min 1000 max 2600",
-          "option name Move Overhead type spin default 20 min 0 max 5000"}},
+          "option name Move Overhead type spin default 20 min 0 max 5000",
+          "option name Threads type spin default 1 min 1 max 256"}},
         {"[Engine]\nHash=2\nBook=1\nBookFile=missing.bin\nUseStrength=1\nStrengthELO=1500\nUseNullMovePruning=0\n"
          "UseLMR=0\nMoveOverhead=7000\n",
          {"option name Hash type spin default 2 min 1 max 16384", "option name Ponder type check default false",
@@ -48,7 +49,8 @@ TEST(UciTranscript, IdentificationIsByteExact) {
           "option name LateMoveReduction type check default false",
           "option name UCI_LimitStrength type check default true",
           "option name UCI_Elo type spin default 1500 min 1000 max 2600",
-          "option name Move Overhead type spin default 5000 min 0 max 5000"}},
+          "option name Move Overhead type spin default 5000 min 0 max 5000",
+          "option name Threads type spin default 1 min 1 max 256"}},
     };
     for (const Case& c : cases) {
         UciSession session(c.ini);

@@ -13,7 +13,7 @@ const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 
 using XboardCommands = XboardFixture;
 
-TEST_F(XboardCommands, ProtoverSendsTheElevenFeaturesInOrder) {
+TEST_F(XboardCommands, ProtoverSendsTheTwelveFeaturesInOrder) {
     const std::string expected = std::string("feature myname=\"Vexlor 1.9.1 ") + BuildText + "\"\n" +
                                  "feature setboard=1\n"
                                  "feature analyze=1\n"
@@ -24,6 +24,7 @@ TEST_F(XboardCommands, ProtoverSendsTheElevenFeaturesInOrder) {
                                  "feature colors=0\n"
                                  "feature variants=\"normal,fischerandom\"\n"
                                  "feature option=\"Clear Hash -button\"\n"
+                                 "feature smp=1\n"
                                  "feature done=1\n";
     EXPECT_EQ(send("protover 2"), expected);
     EXPECT_EQ(protocol->session.protocolVersion, 2);
@@ -326,6 +327,21 @@ TEST_F(XboardCommands, PerftFamilyCountsTheCurrentPosition) {
     EXPECT_NE(send("perft 2").find("400"), std::string::npos);
     EXPECT_NE(send("divide 1").find("20"), std::string::npos);
     EXPECT_NE(send("perftd 2").find("400"), std::string::npos);
+}
+
+// "cores N" sets the threads of the search, held between 1 and the most
+// supported; a search then plays with them.
+TEST_F(XboardCommands, CoresSetsTheThreadsOfTheSearch) {
+    struct Case {
+        const char* line;
+        int threads;
+    };
+    for (const Case& c : {Case{"cores 3", 3}, Case{"cores 0", 1}, Case{"cores -4", 1}, Case{"cores 2", 2}}) {
+        EXPECT_EQ(send(c.line), "") << c.line;
+        EXPECT_EQ(engine->threadCount(), c.threads) << c.line;
+    }
+    send("sd 6");
+    EXPECT_NE(send("go").find("move "), std::string::npos);
 }
 
 TEST_F(XboardCommands, OptionClearHashEmptiesTheTable) {

@@ -128,6 +128,7 @@ TEST_F(XboardSessionTest, ProtoverAnswersWithTheFeatures) {
         "feature colors=0",
         "feature variants=\"normal,fischerandom\"",
         "feature option=\"Clear Hash -button\"",
+        "feature smp=1",
         "feature done=1",
     };
     EXPECT_EQ(lines, expected);

@@ -79,6 +79,21 @@ TEST_F(TranspositionTableTest, FieldsRoundTrip) {
     EXPECT_EQ(tt.probe(0x56), nullptr);
 }
 
+// Two threads writing one slot at once can leave the key word of one entry
+// beside the data word of another; such a slot must read as absent for both
+// keys, not as a result with the wrong score or move.
+TEST_F(TranspositionTableTest, TornEntryReadsAsAbsent) {
+    tt.store(bucketKey(0), buildMove(E2, E4, Pawn), 50, 20, 0, BoundExact);
+    const TTEntry first = *tt.bucketOf(bucketKey(0));
+    tt.clear();
+    tt.store(bucketKey(1), buildMove(D2, D4, Pawn), -70, 8, 0, BoundLower);
+    TTEntry* slot = tt.bucketOf(bucketKey(0));
+    ASSERT_NE(tt.probe(bucketKey(1)), nullptr);
+    slot->key = first.key;  // the first entry's key word, the second's data
+    EXPECT_EQ(tt.probe(bucketKey(0)), nullptr);
+    EXPECT_EQ(tt.probe(bucketKey(1)), nullptr);
+}
+
 TEST_F(TranspositionTableTest, StoreWithoutMoveKeepsTheOldMoveOfTheSamePosition) {
     const Move move = buildMove(D2, D4, Pawn);
     tt.store(bucketKey(0), move, 10, 8, 0, BoundLower);
