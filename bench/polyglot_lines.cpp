@@ -6,6 +6,7 @@
 // shares.
 //
 //   bench_polyglot_lines book.bin dump.txt... [-limit N]
+//   bench_polyglot_lines -million
 //
 // Prints the load time of the book and one line per disagreement; exits 0
 // when everything agrees, 1 on a disagreement, 2 when a file cannot be read
@@ -94,6 +95,30 @@ bool loadTimed(const std::vector<std::uint8_t>& bytes, PolyglotBook& book, const
         book.size(), bytes.size(), path, cpu[0] * 1e3, Runs, cpu[Runs / 2] * 1e3, wall[Runs / 2] * 1e3,
         firstWall * 1e3);
     return true;
+}
+
+// Load times of two synthetic books of a million records, one in key order
+// and one shuffled (which the reader must sort).
+int timeAMillionRecords() {
+    constexpr std::size_t Count = 1000000;
+    std::vector<std::uint64_t> keys(Count);
+    std::uint64_t state = 7;
+    for (std::uint64_t& key : keys) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        key = state ^ (state >> 29);
+    }
+    std::sort(keys.begin(), keys.end());
+    for (const char* order : {"in key order", "shuffled"}) {
+        if (order[0] == 's')
+            for (std::size_t i = Count - 1; i > 0; --i) std::swap(keys[i], keys[(keys[i] >> 7) % (i + 1)]);
+        std::vector<std::uint8_t> bytes(Count * PolyglotRecordSize, 0);
+        for (std::size_t i = 0; i < Count; ++i)
+            for (int b = 0; b < 8; ++b)
+                bytes[i * PolyglotRecordSize + b] = static_cast<std::uint8_t>(keys[i] >> (56 - 8 * b));
+        PolyglotBook book;
+        if (!loadTimed(bytes, book, order)) return 2;
+    }
+    return 0;
 }
 
 // Notes the share the dump gives a move of the position on the board.
@@ -224,9 +249,10 @@ int main(int argc, char** argv) {
             dumps.push_back(argv[i]);
     }
     if (argc < 2) {
-        std::printf("usage: %s book.bin [dump.txt...] [-limit positions]\n", argv[0]);
+        std::printf("usage: %s book.bin [dump.txt...] [-limit positions] | -million\n", argv[0]);
         return 2;
     }
+    if (std::strcmp(argv[1], "-million") == 0) return timeAMillionRecords();
     initBoardTables();
     std::vector<std::uint8_t> bytes;
     if (!readBytes(argv[1], bytes)) {

@@ -452,9 +452,8 @@ void UciProtocol::handleSetOption(const char* line) {
     const char* name = text + 5;
 
     static constexpr const char* Names[] = {
-        "Hash ",  "Ponder ",  "NullMovePruning ", "LateMoveReduction ", "OwnBook ",           "Book ",
-        "Clear ", "MultiPV ", "UCI_Elo ",         "UCI_Chess960 ",      "UCI_LimitStrength ", "Move Overhead ",
-        "Threads "};
+        "Hash ",    "Ponder ",  "NullMovePruning ", "LateMoveReduction ", "OwnBook ",       "Book ",   "Clear ",
+        "MultiPV ", "UCI_Elo ", "UCI_Chess960 ",    "UCI_LimitStrength ", "Move Overhead ", "Threads "};
     constexpr int NameCount = sizeof Names / sizeof Names[0];
     int option = -1;
     for (int i = 0; i < NameCount && option < 0; ++i)

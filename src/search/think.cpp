@@ -271,8 +271,8 @@ int Engine::searchLine(int iteration, int line, int inCheck, double& elapsed) {
         if (bound != BoundExact) {
             if (reportingCurrentMove || testSuiteRunning) {
                 if (pvLineCount == 1)
-                    output->reportPv(pvLines[0].depth, score, pvLines[0].line, pvLines[0].length,
-                                     searchedNodes(), elapsed, static_cast<unsigned>(selDepth), bound);
+                    output->reportPv(pvLines[0].depth, score, pvLines[0].line, pvLines[0].length, searchedNodes(),
+                                     elapsed, static_cast<unsigned>(selDepth), bound);
                 else
                     reportLines(bound, elapsed);
             }

@@ -128,7 +128,7 @@ VEXLOR_SHARED_TABLE_ACCESS TTEntry* TranspositionTable::probe(uint64_t key) {
 }
 
 VEXLOR_SHARED_TABLE_ACCESS int TranspositionTable::cutoff(TTEntry& entry, int depth, int alpha, int beta, int ply,
-                                                           int& score) {
+                                                          int& score) {
     if (entry.depth() < depth) return 0;
     const int value = ttScoreFromEntry(entry, ply);
     const Bound bound = entry.bound();
@@ -150,7 +150,7 @@ VEXLOR_SHARED_TABLE_ACCESS int TranspositionTable::cutoff(TTEntry& entry, int de
 }
 
 VEXLOR_SHARED_TABLE_ACCESS void TranspositionTable::store(uint64_t key, Move move, int score, int depth, int ply,
-                                                           Bound bound) {
+                                                          Bound bound) {
     if (entries == nullptr) return;
     const uint32_t g = generation;
     TTEntry* bucket = bucketOf(key);

@@ -117,6 +117,6 @@ public:
     size_t allocationBytes() const { return static_cast<size_t>(entryCount) * sizeof(TTEntry) + 63; }
 
 private:
-    TTEntry probed{};              // the last probe's copy
+    TTEntry probed{};               // the last probe's copy
     TTEntry* probedSlot = nullptr;  // where it was found
 };

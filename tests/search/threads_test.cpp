@@ -25,9 +25,9 @@ TEST(ThreadedSearch, FindsTheWinsOneThreadFinds) {
         int depth;
     };
     const Case cases[] = {
-        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", 4},                          // back-rank mate
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", 4},                                // back-rank mate
         {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "h5f7", 6},  // scholar's mate
-        {"k7/8/1K6/8/8/8/8/7R w - - 0 1", "h1h8", 6},                                  // mate in one
+        {"k7/8/1K6/8/8/8/8/7R w - - 0 1", "h1h8", 6},                                        // mate in one
     };
     for (int threads : {2, 4}) {
         for (const Case& c : cases) {
