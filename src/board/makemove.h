@@ -1,7 +1,10 @@
 // Making and unmaking moves, and the legality tests built on them.
 #pragma once
 
+#include <cassert>
+
 #include "board/board.h"
+#include "board/makemove_side.h"
 #include "board/move.h"
 
 // Applies a move word that fits the position (no validation) and fills undo.
@@ -29,3 +32,35 @@ int generateLegalMoves(Board& board, MoveEntry* entries, bool inCheck);
 
 // Number of legal moves (0 for checkmate or stalemate).
 int countLegalMoves(Board& board);
+
+// The search's make and unmake: the per-side bodies inlined into the
+// caller, with the own-king test of a pseudo-legal move folded in. A move
+// that leaves the mover's king attacked is taken back at once and false is
+// returned (the board is then as before); otherwise the move stays made.
+// Both assert the board's invariants in builds with assertions, as
+// makeMove and unmakeMove do.
+template <int Us>
+inline bool makeLegalMoveAs(Board& board, Move move, UndoInfo& undo) {
+    makeMoveAs<Us>(board, move, undo);
+    if (isSquareAttacked(board, board.kingSquare[Us], flipColor(Us))) {
+        unmakeMoveAs<Us>(board, move, undo);
+        assert(board.isConsistent());
+        return false;
+    }
+    assert(board.isConsistent());
+    return true;
+}
+
+inline bool makeLegalMove(Board& board, Move move, UndoInfo& undo) {
+    return board.sideToMove == White ? makeLegalMoveAs<White>(board, move, undo)
+                                     : makeLegalMoveAs<Black>(board, move, undo);
+}
+
+// Takes back a move made by makeLegalMove.
+inline void unmakeLegalMove(Board& board, Move move, const UndoInfo& undo) {
+    if (board.opponent == White)
+        unmakeMoveAs<White>(board, move, undo);
+    else
+        unmakeMoveAs<Black>(board, move, undo);
+    assert(board.isConsistent());
+}

@@ -3,6 +3,8 @@
 // non-pawn material left, and the result is turned to the side to move.
 #include "eval/evaluator.h"
 
+#include <cstdint>
+
 #include "eval/bitmasks.h"
 #include "eval/endgame.h"
 #include "eval/params.h"
@@ -20,8 +22,10 @@ struct EvalState {
     int eg = 0;
     int adjusted[2] = {0, 0};  // material with bishop pair and no-pawn terms
     Bitboard pawnAttacks[2] = {0, 0};
-    Bitboard attackedBy[2][8] = {};  // union of attack sets by colour and piece type
-    EvalTrace* trace = nullptr;      // itemised terms, when asked for
+    // Union of attack sets by colour and piece type; only knight to queen
+    // are used, and pieceTerms writes those before kingTerms reads them.
+    Bitboard attackedBy[2][8];
+    EvalTrace* trace = nullptr;  // itemised terms, when asked for
 };
 
 constexpr Bitboard bit(int square) { return 1ull << square; }
@@ -65,129 +69,160 @@ int patternTerms(const Board& board) {
     return mg;
 }
 
-// Mobility value of a piece type for n reachable squares, both phases.
-void addMobility(int type, int n, int& mg, int& eg) {
-    switch (type) {
-    case Knight:
+// Attack set of a piece of type Type (knight to queen) on `square`.
+template <int Type>
+inline Bitboard pieceAttacks(int square, Bitboard occupied) {
+    if constexpr (Type == Knight)
+        return KnightAttacks[square];
+    else if constexpr (Type == Bishop)
+        return bishopAttacks(square, occupied);
+    else if constexpr (Type == Rook)
+        return rookAttacks(square, occupied);
+    else
+        return queenAttacks(square, occupied);
+}
+
+// Mobility value of a piece of type Type for n reachable squares, both phases.
+template <int Type>
+inline void addMobility(int n, int& mg, int& eg) {
+    if constexpr (Type == Knight) {
         mg += KnightMobility[MiddleGame][n];
         eg += KnightMobility[Endgame][n];
-        break;
-    case Bishop:
+    } else if constexpr (Type == Bishop) {
         mg += BishopMobility[MiddleGame][n];
         eg += BishopMobility[Endgame][n];
-        break;
-    case Rook:
+    } else if constexpr (Type == Rook) {
         mg += RookMobility[MiddleGame][n];
         eg += RookMobility[Endgame][n];
-        break;
-    default:
+    } else {
         mg += QueenMobility[MiddleGame][n];
         eg += QueenMobility[Endgame][n];
-        break;
     }
 }
 
-// Knights, bishops, rooks and queens of one colour: piece-square values,
-// mobility, outposts, rook files and the seventh rank. Fills the colour's
-// attack maps for the king-safety term.
-void pieceTerms(const Board& board, int colour, EvalState& state) {
-    const int enemy = flipColor(colour);
-    const Bitboard ownPawns = board.pieceBB[colour][Pawn];
-    const Bitboard enemyPawns = board.pieceBB[enemy][Pawn];
-    const Bitboard mobilityArea = ~board.colourBB[colour] & ~state.pawnAttacks[enemy];
-    const int seventhRank = colour == White ? 6 : 1;
-    const int eighthRank = colour == White ? 7 : 0;
-    const bool seventhTarget =
-        (enemyPawns & rankMask(seventhRank)) != 0 || (board.pieceBB[enemy][King] & rankMask(eighthRank)) != 0;
-    int mg = 0, eg = 0;
+// What the terms of every piece type of one colour look at.
+struct PieceTermInputs {
+    Bitboard ownPawns;
+    Bitboard enemyPawns;
+    Bitboard mobilityArea;  // squares not own and not attacked by enemy pawns
+    bool seventhTarget;     // enemy pawns on our seventh rank or their king on our eighth
+};
 
-    for (int type = Knight; type <= Queen; ++type) {
-        const int code = colour * 8 + type;
-        for (Bitboard pieces = board.pieceBB[colour][type]; pieces;) {
-            const int square = popLowestBit(pieces);
-            mg += PieceSquareMiddle[code][square];
-            eg += PieceSquareEnd[code][square];
+// The pieces of one type and colour: piece-square values, mobility,
+// outposts, rook files and the seventh rank; writes the type's attack map.
+// Written per colour and type so that table rows and the type-specific
+// terms are chosen at compile time (this is the evaluation's inner loop).
+template <int Colour, int Type>
+inline void pieceTypeTerms(const Board& board, const PieceTermInputs& in, EvalState& state, int& mg, int& eg) {
+    constexpr int Enemy = flipColor(Colour);
+    constexpr int Code = Colour * 8 + Type;
+    constexpr int SeventhRank = Colour == White ? 6 : 1;
+    Bitboard attacked = 0;
+    for (Bitboard pieces = board.pieceBB[Colour][Type]; pieces;) {
+        const int square = popLowestBit(pieces);
+        mg += PieceSquareMiddle[Code][square];
+        eg += PieceSquareEnd[Code][square];
 
-            Bitboard attacks;
-            switch (type) {
-            case Knight: attacks = KnightAttacks[square]; break;
-            case Bishop: attacks = bishopAttacks(square, board.occupied); break;
-            case Rook: attacks = rookAttacks(square, board.occupied); break;
-            default: attacks = queenAttacks(square, board.occupied); break;
+        const Bitboard attacks = pieceAttacks<Type>(square, board.occupied);
+        attacked |= attacks;
+        addMobility<Type>(countBits(attacks & in.mobilityArea), mg, eg);
+
+        if constexpr (Type == Knight) {
+            // An outpost counts only when pawn-supported and safe from enemy pawns.
+            const int outpost = KnightOutpost[Colour][square];
+            if (outpost != 0 && !(state.pawnAttacks[Enemy] & SquareBit[square]) &&
+                (state.pawnAttacks[Colour] & SquareBit[square])) {
+                mg += outpost;
+                eg += outpost;
             }
-            state.attackedBy[colour][type] |= attacks;
-            addMobility(type, countBits(attacks & mobilityArea), mg, eg);
-
-            if (type == Knight) {
-                // An outpost counts only when pawn-supported and safe from enemy pawns.
-                const int outpost = KnightOutpost[colour][square];
-                if (outpost != 0 && !(state.pawnAttacks[enemy] & SquareBit[square]) &&
-                    (state.pawnAttacks[colour] & SquareBit[square])) {
-                    mg += outpost;
-                    eg += outpost;
-                }
-            } else if (type == Rook) {
-                const Bitboard file = fileMask(fileOf(square));
-                if (!(ownPawns & file)) {
-                    const int bonus = (enemyPawns & file) ? RookHalfOpenFileBonus : RookOpenFileBonus;
-                    mg += bonus;
-                    eg += bonus;
-                }
+        }
+        if constexpr (Type == Rook) {
+            const Bitboard file = fileMask(fileOf(square));
+            if (!(in.ownPawns & file)) {
+                const int bonus = (in.enemyPawns & file) ? RookHalfOpenFileBonus : RookOpenFileBonus;
+                mg += bonus;
+                eg += bonus;
             }
-            if ((type == Rook || type == Queen) && rankOf(square) == seventhRank && seventhTarget) {
-                const int bonus = type == Rook ? RookOnSeventhBonus : QueenOnSeventhBonus;
+        }
+        if constexpr (Type == Rook || Type == Queen) {
+            if (rankOf(square) == SeventhRank && in.seventhTarget) {
+                const int bonus = Type == Rook ? RookOnSeventhBonus : QueenOnSeventhBonus;
                 mg += bonus;
                 eg += bonus;
             }
         }
     }
-    state.mg += forColour(colour, mg);
-    state.eg += forColour(colour, eg);
+    state.attackedBy[Colour][Type] = attacked;
+}
+
+// Knights, bishops, rooks and queens of one colour. Fills the colour's
+// attack maps (knight to queen) for the king-safety term.
+template <int Colour>
+void pieceTerms(const Board& board, EvalState& state) {
+    constexpr int Enemy = flipColor(Colour);
+    constexpr int SeventhRank = Colour == White ? 6 : 1;
+    constexpr int EighthRank = Colour == White ? 7 : 0;
+    PieceTermInputs in;
+    in.ownPawns = board.pieceBB[Colour][Pawn];
+    in.enemyPawns = board.pieceBB[Enemy][Pawn];
+    in.mobilityArea = ~board.colourBB[Colour] & ~state.pawnAttacks[Enemy];
+    in.seventhTarget =
+        (in.enemyPawns & rankMask(SeventhRank)) != 0 || (board.pieceBB[Enemy][King] & rankMask(EighthRank)) != 0;
+    int mg = 0, eg = 0;
+    pieceTypeTerms<Colour, Knight>(board, in, state, mg, eg);
+    pieceTypeTerms<Colour, Bishop>(board, in, state, mg, eg);
+    pieceTypeTerms<Colour, Rook>(board, in, state, mg, eg);
+    pieceTypeTerms<Colour, Queen>(board, in, state, mg, eg);
+    state.mg += forColour(Colour, mg);
+    state.eg += forColour(Colour, eg);
     if (state.trace) {
-        state.trace->pieces[colour][MiddleGame] = mg;
-        state.trace->pieces[colour][Endgame] = eg;
+        state.trace->pieces[Colour][MiddleGame] = mg;
+        state.trace->pieces[Colour][Endgame] = eg;
     }
 }
 
 // Penalty for one file of the king's shelter, from the colour's pawn on that
 // file nearest its own back rank.
-int shelterFilePenalty(int colour, Bitboard pawnsOnFile) {
+template <int Colour>
+inline int shelterFilePenalty(Bitboard pawnsOnFile) {
     if (pawnsOnFile == 0) return NoPawnShelterPenalty;
-    const int square = colour == White ? lowestBit(pawnsOnFile) : 63 - __builtin_clzll(pawnsOnFile);
-    return ShelterPenalty[relativeRank(colour, square) - 1];
+    const int square = Colour == White ? lowestBit(pawnsOnFile) : 63 - __builtin_clzll(pawnsOnFile);
+    return ShelterPenalty[relativeRank(Colour, square) - 1];
 }
 
 // King shelter and attacks on the king zone (weighted by the attacker's
 // material), plus the king's piece-square values.
-void kingTerms(const Board& board, int colour, EvalState& state) {
-    const int king = kingSquareOf(board, colour);
+template <int Colour>
+void kingTerms(const Board& board, EvalState& state) {
+    const int king = kingSquareOf(board, Colour);
     if (king == NoSquare) return;
-    const int enemy = flipColor(colour);
-    const int code = colour * 8 + King;
+    constexpr int Enemy = flipColor(Colour);
+    constexpr int Code = Colour * 8 + King;
 
     int shelter = 0;
-    if (relativeRank(colour, king) <= 2) {
-        const Bitboard pawns = board.pieceBB[colour][Pawn];
+    if (relativeRank(Colour, king) <= 2) {
+        const Bitboard pawns = board.pieceBB[Colour][Pawn];
         const int file = fileOf(king);
-        for (int f = file - 1; f <= file + 1; ++f) {
-            if (f >= 0 && f <= 7) shelter -= shelterFilePenalty(colour, pawns & fileMask(f));
-        }
+        if (file > 0) shelter -= shelterFilePenalty<Colour>(pawns & fileMask(file - 1));
+        shelter -= shelterFilePenalty<Colour>(pawns & fileMask(file));
+        if (file < 7) shelter -= shelterFilePenalty<Colour>(pawns & fileMask(file + 1));
     }
 
     const Bitboard zone = KingAttacks[king];
-    const Bitboard* attacks = state.attackedBy[enemy];
-    int units = 0;
-    for (int type = Knight; type <= Queen; ++type)
-        units += KingAttackWeight[type] * countBits(zone & attacks[type]);
+    const Bitboard* attacks = state.attackedBy[Enemy];
+    const int units = KingAttackWeight[Knight] * countBits(zone & attacks[Knight]) +
+                      KingAttackWeight[Bishop] * countBits(zone & attacks[Bishop]) +
+                      KingAttackWeight[Rook] * countBits(zone & attacks[Rook]) +
+                      KingAttackWeight[Queen] * countBits(zone & attacks[Queen]);
     const int danger = units <= KingDangerMaxUnits ? KingDanger[units] : KingDangerOverflow;
 
-    const int mg = (shelter - danger) * state.adjusted[enemy] / FullArmyMaterial + PieceSquareMiddle[code][king];
-    const int eg = PieceSquareEnd[code][king];
-    state.mg += forColour(colour, mg);
-    state.eg += forColour(colour, eg);
+    const int mg = (shelter - danger) * state.adjusted[Enemy] / FullArmyMaterial + PieceSquareMiddle[Code][king];
+    const int eg = PieceSquareEnd[Code][king];
+    state.mg += forColour(Colour, mg);
+    state.eg += forColour(Colour, eg);
     if (state.trace) {
-        state.trace->kings[colour][MiddleGame] = mg;
-        state.trace->kings[colour][Endgame] = eg;
+        state.trace->kings[Colour][MiddleGame] = mg;
+        state.trace->kings[Colour][Endgame] = eg;
     }
 }
 
@@ -256,12 +291,12 @@ int Evaluator::evaluate(const Board& board, EvalTrace* trace) const {
     state.pawnAttacks[Black] = pawnAttackSet(Black, blackPawns);
 
     // Step 6: pieces (mobility, outposts, files, seventh rank).
-    pieceTerms(board, White, state);
-    pieceTerms(board, Black, state);
+    pieceTerms<White>(board, state);
+    pieceTerms<Black>(board, state);
 
     // Step 7: king safety, which needs both sides' attack maps.
-    kingTerms(board, White, state);
-    kingTerms(board, Black, state);
+    kingTerms<White>(board, state);
+    kingTerms<Black>(board, state);
 
     // Step 8: blend by phase (not clamped: promotions may push it above 24).
     const int phase = board.colourPhase[Black] + board.colourPhase[White];
@@ -288,9 +323,35 @@ int Evaluator::evaluate(const Board& board, EvalTrace* trace) const {
     return score;
 }
 
-int Evaluator::evaluateLazy(const Board& board, int alpha, int beta) const {
-    int material = board.material[White] - board.material[Black];
+namespace {
+
+// The material balance for the side to move, and whether it is so far
+// outside (alpha, beta) that it stands for the evaluation.
+inline bool lazyMaterial(const Board& board, int alpha, int beta, int& material) {
+    material = board.material[White] - board.material[Black];
     if (board.sideToMove == Black) material = -material;
-    if (material + LazyMargin < alpha || material - LazyMargin > beta) return material;
+    return material + LazyMargin < alpha || material - LazyMargin > beta;
+}
+
+}  // namespace
+
+int Evaluator::evaluateLazy(const Board& board, int alpha, int beta) const {
+    int material;
+    if (lazyMaterial(board, alpha, beta, material)) return material;
     return evaluate(board);
+}
+
+int Evaluator::evaluateCached(const Board& board, int alpha, int beta) const {
+    int material;
+    if (lazyMaterial(board, alpha, beta, material)) return material;
+    // The noise of a limited strength may change between searches.
+    if (strengthLimited) return evaluate(board);
+    constexpr std::uint64_t ScoreMask = 0xFFFF;
+    static_assert(CacheBits >= 16, "the key bits that pick the slot cover those the score takes");
+    std::uint64_t& slot = cache[board.key & (CacheSize - 1)];
+    const std::uint64_t tag = board.key & ~ScoreMask;
+    if (slot != 0 && (slot & ~ScoreMask) == tag) return static_cast<std::int16_t>(slot & ScoreMask);
+    const int score = evaluate(board);
+    if (score >= INT16_MIN && score <= INT16_MAX) slot = tag | static_cast<std::uint16_t>(score);
+    return score;
 }

@@ -2,6 +2,8 @@
 // blended by phase) from the side to move's point of view.
 #pragma once
 
+#include <cstdint>
+
 #include "board/board.h"
 
 class PawnHashTable;
@@ -39,4 +41,21 @@ public:
     // margin outside (alpha, beta) it is returned as is; otherwise the full
     // evaluation.
     int evaluateLazy(const Board& board, int alpha, int beta) const;
+
+    // The search's evaluation: the same score as evaluateLazy, but a full
+    // evaluation is first looked up among recent ones by position key
+    // (about a third of the search's full evaluations repeat a position
+    // evaluated shortly before). The board's key must be its Zobrist
+    // key, as on every board the search reaches by making moves; a board
+    // put together by hand goes to evaluateLazy.
+    int evaluateCached(const Board& board, int alpha, int beta) const;
+
+private:
+    // Recent full evaluations, direct-mapped by the low CacheBits bits of
+    // the key: a slot holds the key's upper 48 bits and the score in the
+    // low 16 bits (0: empty). Scores of a strength-limited engine are never
+    // cached.
+    static constexpr unsigned CacheBits = 16;
+    static constexpr unsigned CacheSize = 1u << CacheBits;
+    mutable std::uint64_t cache[CacheSize] = {};
 };

@@ -58,6 +58,7 @@ void scorePawns(const Board& board, int colour, int& mg, int& eg, Bitboard& pass
 
 // Adds one colour's passed-pawn terms (positive for that colour).
 void scorePassedPawns(const Board& board, int colour, Bitboard passed, int& mg, int& eg) {
+    if (!passed) return;
     const int enemy = flipColor(colour);
     const Bitboard ownPawns = board.pieceBB[colour][Pawn];
     const int ownKing = kingSquareOf(board, colour);

@@ -26,6 +26,14 @@ int strengthThreshold() {
     return static_cast<int>(scaled) * 100;
 }
 
+// Starts loading the table bucket of the position on the board into the
+// cache: the child node probes it a little later, and the line usually has
+// to come from main memory. Only for children that are alpha-beta nodes
+// (the quiescence search does not probe the table).
+inline void prefetchBucket(const TranspositionTable& tt, uint64_t key) {
+    if (tt.hasStorage()) __builtin_prefetch(tt.bucketOf(key));
+}
+
 }  // namespace
 
 int Engine::alphaBetaChild(int alpha, int beta, int depth, int ply, int nullAllowed, int pvNode, int inCheck) {
@@ -77,7 +85,7 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
     bool evalKnown = false;
     auto staticEval = [&]() {
         if (!evalKnown) {
-            eval = evaluator.evaluateLazy(board, alpha, beta);
+            eval = evaluator.evaluateCached(board, alpha, beta);
             evalKnown = true;
         }
         return eval;
@@ -107,6 +115,7 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
         makeNullMove(board, nullUndo);
 
         const int reduced = depth - 4 * OnePly - OnePly * (depth >> 5);
+        if (reduced > 3) prefetchBucket(tt, board.key);
         const int value = reduced <= 3 ? -quiesceChild(-beta, 1 - beta, 0, ply + 1, 0, 0)
                                        : -alphaBetaChild(-beta, 1 - beta, reduced, ply + 1, 0, 0, 0);
 
@@ -174,6 +183,7 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
         // 15.4 Extensions: checks and pawns about to promote are searched a
         //      ply deeper, since their consequences come late.
         const int extension = givesCheck || isPawnPushToSeventh(move, us) ? OnePly : 0;
+        if (depth + extension - OnePly > 3) prefetchBucket(tt, board.key);
 
         // 15.5 Futility pruning of quiet moves at a futile node.
         if (futile && moveCount > 0 && extension == 0 && !isCaptureOrPromotion(move) && alpha >= futilityValue) {

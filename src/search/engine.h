@@ -117,21 +117,22 @@ public:
     // Makes a pseudo-legal move inside the search. When it leaves the own
     // king attacked it is taken back at once and 0 is returned; otherwise the
     // key of the position before it is recorded for repetition tests, the
-    // node is counted and 1 is returned. makeMove and unmakeMove (like the
-    // null move) assert the board's invariants in builds with assertions,
+    // node is counted and 1 is returned. The per-side make and unmake bodies
+    // are inlined here (the hottest calls of the search); like the null
+    // move they assert the board's invariants in builds with assertions,
     // so every position the search visits is checked there.
     int makeSearchMove(Move move, UndoInfo& undo) {
-        makeMove(board, move, undo);
-        if (leftKingAttacked(board)) {
-            unmakeMove(board, move, undo);
-            return 0;
-        }
-        pushKey(undo.key);
+        if (!makeLegalMove(board, move, undo)) return 0;
+        // The usual append is done here; pushKey makes room in a full history.
+        if (keyHistoryCount < KeyHistorySize)
+            keyHistory[keyHistoryCount++] = undo.key;
+        else
+            pushKey(undo.key);
         ++nodes;
         return 1;
     }
     void unmakeSearchMove(Move move, const UndoInfo& undo) {
-        unmakeMove(board, move, undo);
+        unmakeLegalMove(board, move, undo);
         popKey();
     }
 

@@ -36,7 +36,7 @@ int Engine::quiesce(int alpha, int beta, int qDepth, int ply, int pvNode, int in
         count = generateEvasions(board, list.moves);
         scoreQuiescenceMoves(list.moves, count, us, history);
     } else {
-        const int standPat = evaluator.evaluateLazy(board, alpha, beta);
+        const int standPat = evaluator.evaluateCached(board, alpha, beta);
         if (standPat > alpha) {
             if (standPat >= beta) return standPat;
             alpha = standPat;
