@@ -8,6 +8,9 @@
 #include "search/engine.h"
 
 int HelperThreads::resize(int count) {
+    // Helpers are idle between searches; the stop flag only makes sure that
+    // one still searching would end before it is joined.
+    stopFlag.store(true, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(mutex);
         quitting = true;
