@@ -23,33 +23,34 @@ int staticExchange(const Board& board, Move move) {
                                      board.pieceBB[Black][Queen] | board.pieceBB[White][Queen];
     const Bitboard orthogonalSliders = board.pieceBB[Black][Rook] | board.pieceBB[White][Rook] |
                                        board.pieceBB[Black][Queen] | board.pieceBB[White][Queen];
-    Bitboard occ = board.occupied;
+    // 1. The mover leaves its square; an en-passant victim leaves too.
+    const Bitboard before = board.occupied;
+    Bitboard occ = before ^ SquareBit[from];
+    if (isEnPassant(move)) occ &= NotSquareBit[mover == White ? to - 8 : to + 8];
 
-    // 1. Every piece of either colour attacking the destination.
+    // 2. Every piece of either colour attacking the destination, with the
+    //    sliders behind the mover (or behind the en-passant victim) for the
+    //    lines it can uncover. A slider's attack set only grows as blockers
+    //    leave, so the set seen through the emptied squares also holds every
+    //    attacker seen on the full board.
+    const Bitboard diagonalOcc = (SeeXray[movingType] & XrayDiagonal) ? occ : before;
+    const Bitboard orthogonalOcc = (movingType == Pawn || (SeeXray[movingType] & XrayOrthogonal)) ? occ : before;
     Bitboard attackers = (PawnAttacks[White][to] & board.pieceBB[Black][Pawn]) |
                          (PawnAttacks[Black][to] & board.pieceBB[White][Pawn]) |
                          (KnightAttacks[to] & (board.pieceBB[Black][Knight] | board.pieceBB[White][Knight])) |
                          (KingAttacks[to] & (board.pieceBB[Black][King] | board.pieceBB[White][King])) |
-                         (bishopAttacks(to, occ) & diagonalSliders) | (rookAttacks(to, occ) & orthogonalSliders);
-
-    // 2. The mover leaves its square; an en-passant victim leaves too.
-    occ ^= SquareBit[from];
-    if (isEnPassant(move)) occ &= NotSquareBit[mover == White ? to - 8 : to + 8];
+                         (bishopAttacks(to, diagonalOcc) & diagonalSliders) |
+                         (rookAttacks(to, orthogonalOcc) & orthogonalSliders);
 
     // 3. The first gain is the captured piece.
     int gain[32];
     gain[0] = SeeValue[moveCaptured(move)];
 
-    // 4. Sliders behind the mover (or behind the en-passant victim).
-    if (SeeXray[movingType] & XrayDiagonal) attackers |= bishopAttacks(to, occ) & diagonalSliders;
-    if (movingType == Pawn || (SeeXray[movingType] & XrayOrthogonal))
-        attackers |= rookAttacks(to, occ) & orthogonalSliders;
-
-    // 5. Only pieces still on the board take part.
+    // 4. Only pieces still on the board take part.
     attackers &= occ;
     if (!attackers) return gain[0];
 
-    // 6. Alternate recaptures with the least valuable attacker.
+    // 5. Alternate recaptures with the least valuable attacker.
     int side = flipColor(mover);
     int target = movingType;
     int d = 1;
@@ -82,7 +83,7 @@ int staticExchange(const Board& board, Move move) {
         target = capturer;
     }
 
-    // 7. Backwards: each side may decline to continue the exchange.
+    // 6. Backwards: each side may decline to continue the exchange.
     for (int i = d - 2; i >= 0; --i) {
         const int goOn = gain[i + 1];
         gain[i] = -(-gain[i] > goOn ? -gain[i] : goOn);

@@ -173,7 +173,21 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
             }
         }
 
-        // 15.2 Legality: the picker's moves are pseudo-legal.
+        // 15.2 Legality: the picker's moves are pseudo-legal. A quiet move
+        //      that step 15.5 would prune if legal and not checking is
+        //      judged from attack sets without being made (the common case
+        //      at a futile node); as a legal move it still counts as a node.
+        if (futile && moveCount > 0 && alpha >= futilityValue && !isCaptureOrPromotion(move) &&
+            movePiece(move) != King && !isPawnPushToSeventh(move, us)) {
+            const QuietOutcome outcome = quietMoveOutcome(board, move);
+            if (outcome == QuietOutcome::Illegal) continue;
+            if (outcome == QuietOutcome::Neither) {
+                ++nodes;
+                ++moveCount;
+                continue;
+            }
+        }
+
         // 15.3 A legal move records the node's key and counts as a node.
         UndoInfo undo;
         if (!makeSearchMove(move, undo)) continue;

@@ -76,21 +76,6 @@ void Engine::pushKey(uint64_t key) {
     keyHistory[keyHistoryCount++] = key;
 }
 
-bool Engine::isRepetition() const {
-    const int clockPlies = board.halfMoveClock;
-    if (clockPlies < 4) return false;
-    const int n = keyHistoryCount;
-    const int oldest = n - 1 - clockPlies > 0 ? n - 1 - clockPlies : 0;
-    for (int i = n - 4; i >= oldest; i -= 2)
-        if (keyHistory[i] == board.key) return true;
-    return false;
-}
-
-bool Engine::isInsufficientMaterial() const {
-    return (board.pieceBB[White][Pawn] | board.pieceBB[Black][Pawn]) == 0 &&
-           board.material[White] + board.material[Black] <= 325;
-}
-
 int Engine::reserveGameRecord() {
     if (gameRecordCount < gameRecordCapacity) return 1;
     const int32_t newCapacity = gameRecordCapacity > 0 ? gameRecordCapacity * 2 : InitialGameRecordCapacity;

@@ -269,8 +269,23 @@ public:
     int think(int ponder);
 
     // Called before every child node: enforces limits and reads input.
-    // Returns 1 to go on, 0 to stop.
-    int poll();
+    // Returns 1 to go on, 0 to stop. The common path (a counter increment
+    // and compare, and the node limit, tested here so that it stops the
+    // search exactly) is inline since it runs at every node; once per
+    // pollInterval calls pollClockAndInput looks at the clock and input.
+    int poll() {
+        ++pollCounter;
+        if (pollCounter < pollInterval) {
+            if (pondering) return 1;
+            if (searchMode == ModeNodeLimit && nodes >= nodeLimit) {
+                stopReason = StopNormal;
+                return 0;
+            }
+            return 1;
+        }
+        return pollClockAndInput();
+    }
+    int pollClockAndInput();
 
     // ---- Opening book ----
 
@@ -345,8 +360,18 @@ public:
     // Killer and history update after a quiet move's beta cutoff.
     void recordCutoff(Move move, int ply, int depthPlies, int colour);
 
-    // The position repeats one seen within the half-move clock.
-    bool isRepetition() const;
+    // The position repeats one seen within the half-move clock: keys of the
+    // same side to move, from four plies back (the nearest a position can
+    // recur). Inline, since every node asks.
+    bool isRepetition() const {
+        const int clockPlies = board.halfMoveClock;
+        if (clockPlies < 4) return false;
+        const int n = keyHistoryCount;
+        const int oldest = n - 1 - clockPlies > 0 ? n - 1 - clockPlies : 0;
+        for (int i = n - 4; i >= oldest; i -= 2)
+            if (keyHistory[i] == board.key) return true;
+        return false;
+    }
 
     // ---- A helper thread's Engine (threads.cpp) ----
 
@@ -364,7 +389,10 @@ public:
     void searchAsHelper(int lead);
 
     // Neither side has a pawn and the material adds up to 325 or less.
-    bool isInsufficientMaterial() const;
+    bool isInsufficientMaterial() const {
+        return (board.pieceBB[White][Pawn] | board.pieceBB[Black][Pawn]) == 0 &&
+               board.material[White] + board.material[Black] <= 325;
+    }
 
 private:
     // Helper threads of the search (null with one thread), and for a helper

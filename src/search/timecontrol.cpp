@@ -108,19 +108,9 @@ void Engine::computeTimeBudget() {
     if (timeBudget > ceiling) timeBudget = ceiling;
 }
 
-// The common path is a counter increment and compare; the node limit is
-// tested there too so that it stops the search exactly. The wall clock and
-// standard input are looked at once per pollInterval calls.
-int Engine::poll() {
-    ++pollCounter;
-    if (pollCounter < pollInterval) {
-        if (pondering) return 1;
-        if (searchMode == ModeNodeLimit && nodes >= nodeLimit) {
-            stopReason = StopNormal;
-            return 0;
-        }
-        return 1;
-    }
+// The slow path of poll, once per pollInterval calls: the wall clock and
+// standard input.
+int Engine::pollClockAndInput() {
     pollCounter -= pollInterval;
     // A helper thread publishes its count, stops with the main search (or
     // leaves an iteration the main search has reached) and never looks at

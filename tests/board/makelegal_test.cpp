@@ -1,5 +1,7 @@
 // makeLegalMove / unmakeLegalMove, the search's inlined make and unmake: the
-// same board and the same legality verdict as makeMove with the king test.
+// same board and the same legality verdict as makeMove with the king test;
+// and quietMoveOutcome, the search's verdict on a quiet move it does not
+// make: the same legality and check as making it.
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board_fixture.h"
@@ -14,7 +16,9 @@ constexpr int LegalWalkDepth = 3;
 
 // At every node of the pseudo-legal tree, each move is made both ways: the
 // verdicts agree, a legal move leaves the board makeMove leaves, an illegal
-// one leaves the board as it was, and unmakeLegalMove restores it.
+// one leaves the board as it was, and unmakeLegalMove restores it. A quiet
+// move of a piece other than the king gets the verdict of quietMoveOutcome
+// compared too.
 void walkBothWays(Board& board, int depth) {
     MoveEntry entries[MaxMoves];
     const int count = generateMoves(board, entries, isInCheck(board));
@@ -24,8 +28,16 @@ void walkBothWays(Board& board, int depth) {
         UndoInfo reference;
         makeMove(board, move, reference);
         const bool legal = !leftKingAttacked(board);
+        const bool check = legal && isInCheck(board);
         const Board made = board;
         unmakeMove(board, move, reference);
+
+        if (!isCaptureOrPromotion(move) && movePiece(move) != King) {
+            const QuietOutcome expected = !legal  ? QuietOutcome::Illegal
+                                          : check ? QuietOutcome::Check
+                                                  : QuietOutcome::Neither;
+            ASSERT_EQ(quietMoveOutcome(board, move), expected) << std::hex << move;
+        }
 
         UndoInfo undo;
         ASSERT_EQ(makeLegalMove(board, move, undo), legal) << std::hex << move;
