@@ -21,7 +21,7 @@ ponder=${6:-off}
 out=$(mktemp -d /tmp/threads-match.XXXXXX)
 pgn=$(realpath book/games.pgn)
 ponderFlag=""
-[ "$ponder" = on ] && ponderFlag="-pondering"
+[ "$ponder" = on ] && ponderFlag="ponder"
 
 "$cutechess" \
   -engine name="vexlor-t$threads" cmd="$engine" dir="$out" proto=uci option.Threads="$threads" \

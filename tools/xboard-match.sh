@@ -4,13 +4,14 @@
 # incremental time controls, with pondering on and off. Prints the tally of
 # every configuration and any illegal move, crash, time forfeit or stall.
 #
-# Usage: tools/xboard-match.sh [-n games] [-e engine] [-o "opponents"] [-w workdir] [-t seconds]
+# Usage: tools/xboard-match.sh [-n games] [-e engine] [-o "opponents"] [-w workdir] [-t seconds] [-c cores]
 #   -n  total number of games, spread over the configurations (default 16)
 #   -e  the Vexlor binary (default build/vexlor, else the first build-*/vexlor)
 #   -o  opponents among fairymax and phalanx (default "fairymax phalanx")
 #   -w  folder for PGN files and XBoard debug logs (default a fresh /tmp folder)
 #   -t  base time of the conventional control (40 moves) in seconds (default
 #       10; the incremental control uses half of it plus a fiftieth a move)
+#   -c  search threads XBoard gives the engines ("cores N", default 1)
 # Exit status: 0 when no game showed a fault, 1 otherwise, 2 on a usage or
 # set-up error.
 set -u
@@ -20,14 +21,16 @@ engine=""
 opponents="fairymax phalanx"
 workdir=""
 baseSeconds=10
-while getopts "n:e:o:w:t:h" option; do
+cores=1
+while getopts "n:e:o:w:t:c:h" option; do
     case $option in
         n) games=$OPTARG ;;
         e) engine=$OPTARG ;;
         o) opponents=$OPTARG ;;
         w) workdir=$OPTARG ;;
         t) baseSeconds=$OPTARG ;;
-        *) sed -n '2,14p' "$0"; exit 2 ;;
+        c) cores=$OPTARG ;;
+        *) sed -n '2,15p' "$0"; exit 2 ;;
     esac
 done
 
@@ -122,7 +125,7 @@ for config in "${configs[@]}"; do
     timeout "$limit" xvfb-run -a /usr/games/xboard -noGUI -mm -mg "$perConfig" -matchPause 200 -xexit -autoflag \
         -fcp "$engine" -fd "$workdir/$tag.first" \
         -scp "/usr/games/$opponent" -sd "$workdir/$tag.second" \
-        "${timeArgs[@]}" "$ponderArg" \
+        "${timeArgs[@]}" "$ponderArg" -smpCores "$cores" \
         -lgf "$workdir/openings.pgn" -lgi -1 \
         -sgf "$pgn" -debug -nameOfDebugFile "$debug" \
         > "$workdir/$tag.out" 2>&1
