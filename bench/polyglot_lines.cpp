@@ -193,8 +193,11 @@ bool readDump(const char* path, Dump& dump) {
 // first: 23 of 40 is a hair under 0.575 in binary and prints as 57%.
 int shareOf(std::uint32_t weight, std::uint32_t total) {
     if (total == 0) return 0;
-    const double fraction = static_cast<double>(weight) / static_cast<double>(total);
-    return static_cast<int>(std::nearbyint(fraction * 100.0));
+    // Both steps are rounded to double: the 32-bit build's x87 arithmetic
+    // would otherwise keep extra bits and turn 57.4999... into 57.5.
+    const volatile double fraction = static_cast<double>(weight) / static_cast<double>(total);
+    const volatile double percent = fraction * 100.0;
+    return static_cast<int>(std::nearbyint(percent));
 }
 
 std::string moveText(Board& board, Move move) {
