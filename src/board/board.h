@@ -146,17 +146,23 @@ static_assert(MaxHalfMoveClock == std::numeric_limits<decltype(Board::halfMoveCl
 Key computeKey(const Board& board);
 Key computePawnKey(const Board& board);
 
-// Whether any piece of colour `by` attacks `square` on the board (the square's
-// own contents do not matter). False for NoSquare.
-inline bool isSquareAttacked(const Board& board, int square, int by) {
-    const Bitboard* pieces = board.pieceBB[by];
+// Whether the pieces of colour `by`, given as one bitboard per piece type,
+// attack `square` with `occupied` as the blockers (the square's own contents
+// do not matter). Lets a caller ask about a position it has not made.
+inline bool isSquareAttackedBy(const Bitboard* pieces, int by, int square, Bitboard occupied) {
     if (PawnAttacks[flipColor(by)][square] & pieces[Pawn]) return true;
     if (KnightAttacks[square] & pieces[Knight]) return true;
     const Bitboard diagonal = pieces[Bishop] | pieces[Queen];
-    if ((BishopRays[square] & diagonal) && (bishopAttacks(square, board.occupied) & diagonal)) return true;
+    if ((BishopRays[square] & diagonal) && (bishopAttacks(square, occupied) & diagonal)) return true;
     const Bitboard straight = pieces[Rook] | pieces[Queen];
-    if ((RookRays[square] & straight) && (rookAttacks(square, board.occupied) & straight)) return true;
+    if ((RookRays[square] & straight) && (rookAttacks(square, occupied) & straight)) return true;
     return (KingAttacks[square] & pieces[King]) != 0;
+}
+
+// Whether any piece of colour `by` attacks `square` on the board (the square's
+// own contents do not matter). False for NoSquare.
+inline bool isSquareAttacked(const Board& board, int square, int by) {
+    return isSquareAttackedBy(board.pieceBB[by], by, square, board.occupied);
 }
 
 // Whether the side to move's king is attacked.

@@ -1,7 +1,9 @@
 // Making and unmaking moves, and the legality tests built on them.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
+#include <iterator>
 
 #include "board/board.h"
 #include "board/makemove_side.h"
@@ -72,35 +74,19 @@ inline void unmakeLegalMove(Board& board, Move move, const UndoInfo& undo) {
 enum class QuietOutcome { Illegal, Check, Neither };
 
 inline QuietOutcome quietMoveOutcome(const Board& board, Move move) {
-    const int piece = movePiece(move);
-    const Bitboard* own = board.pieceBB[board.sideToMove];
-    const Bitboard* enemy = board.pieceBB[board.opponent];
     const Bitboard moved = SquareBit[moveFrom(move)] | SquareBit[moveTo(move)];
     const Bitboard occupied = board.occupied ^ moved;
 
     // The own king after the move, against the enemy's unchanged pieces.
-    const int ownKing = board.kingSquare[board.sideToMove];
-    if (PawnAttacks[board.sideToMove][ownKing] & enemy[Pawn]) return QuietOutcome::Illegal;
-    if (KnightAttacks[ownKing] & enemy[Knight]) return QuietOutcome::Illegal;
-    const Bitboard enemyDiagonal = enemy[Bishop] | enemy[Queen];
-    if ((BishopRays[ownKing] & enemyDiagonal) && (bishopAttacks(ownKing, occupied) & enemyDiagonal))
+    if (isSquareAttackedBy(board.pieceBB[board.opponent], board.opponent, board.kingSquare[board.sideToMove],
+                           occupied))
         return QuietOutcome::Illegal;
-    const Bitboard enemyStraight = enemy[Rook] | enemy[Queen];
-    if ((RookRays[ownKing] & enemyStraight) && (rookAttacks(ownKing, occupied) & enemyStraight))
-        return QuietOutcome::Illegal;
-    if (KingAttacks[ownKing] & enemy[King]) return QuietOutcome::Illegal;
 
     // The enemy king against the own pieces with the moved one on its new square.
-    auto after = [&](int type) { return type == piece ? own[type] ^ moved : own[type]; };
-    const int enemyKing = board.kingSquare[board.opponent];
-    if (PawnAttacks[board.opponent][enemyKing] & after(Pawn)) return QuietOutcome::Check;
-    if (KnightAttacks[enemyKing] & after(Knight)) return QuietOutcome::Check;
-    const Bitboard ownDiagonal = after(Bishop) | after(Queen);
-    if ((BishopRays[enemyKing] & ownDiagonal) && (bishopAttacks(enemyKing, occupied) & ownDiagonal))
+    Bitboard own[8];
+    std::copy(std::begin(board.pieceBB[board.sideToMove]), std::end(board.pieceBB[board.sideToMove]), own);
+    own[movePiece(move)] ^= moved;
+    if (isSquareAttackedBy(own, board.sideToMove, board.kingSquare[board.opponent], occupied))
         return QuietOutcome::Check;
-    const Bitboard ownStraight = after(Rook) | after(Queen);
-    if ((RookRays[enemyKing] & ownStraight) && (rookAttacks(enemyKing, occupied) & ownStraight))
-        return QuietOutcome::Check;
-    if (KingAttacks[enemyKing] & own[King]) return QuietOutcome::Check;
     return QuietOutcome::Neither;
 }

@@ -87,7 +87,14 @@ void Engine::clearGameRecord() {
 
 void Engine::setChess960(int on) { board.chess960 = on ? 1 : 0; }
 
-void Engine::clearHash() { tt.clear(); }
+// While helper threads search, the table is emptied only once they have
+// stopped: clearing it under them would race with their stores.
+void Engine::clearHash() {
+    if (searching && threadCount() > 1)
+        clearHashAfterSearch = true;
+    else
+        tt.clear();
+}
 
 int Engine::resizeHash(int megabytes) {
     hashMegabytes = tt.allocateWithFallback(megabytes);

@@ -402,6 +402,7 @@ private:
     const std::atomic<int>* mainIteration = nullptr;
     std::atomic<uint64_t>* helperNodes = nullptr;
     int helperIteration = 0;
+    bool clearHashAfterSearch = false;  // a Clear Hash that came during a threaded search
     void startHelpers();
     void stopHelpers();
 

@@ -387,6 +387,10 @@ int Engine::think(int ponder) {
     // legal move: the first of the ordered root list.
     if (bestMove == 0 && stopReason != StopAborted) bestMove = root.moves[0].move;
     stopHelpers();
+    if (clearHashAfterSearch) {
+        clearHashAfterSearch = false;
+        tt.clear();
+    }
     finish(bestMove);
     return 1;
 }

@@ -111,6 +111,31 @@ TEST(ThreadedSearch, StopsAbortsAndResizesNeverHang) {
     }
 }
 
+// A Clear Hash that arrives during a search (XBoard sends options at any
+// time) empties the table at once with one thread, but with helpers only
+// once they have stopped, so that it never races with their stores.
+TEST(ThreadedSearch, ClearHashDuringASearchWaitsForTheHelpers) {
+    struct ClearAtDepth : RecordingOutput {
+        Engine* engine = nullptr;
+        void onLine(const RecordedLine& line) override {
+            if (line.depth == 5) engine->clearHash();
+        }
+    };
+    for (int threads : {1, 2}) {
+        ClearAtDepth output;
+        auto engine = makeEngine(8);
+        engine->attachOutput(&output);
+        output.engine = engine.get();
+        ASSERT_EQ(engine->setThreads(threads), threads);
+        engine->setStartPosition();
+        const Key root = engine->board.key;
+        searchDepth(*engine, 8);
+        EXPECT_NE(engine->lastMove, 0u);
+        // One thread stores the root again in the iterations after the clear.
+        EXPECT_EQ(engine->tt.probe(root) == nullptr, threads > 1) << threads << " threads";
+    }
+}
+
 TEST(ThreadedSearch, ThreadCountIsHeldInRange) {
     auto engine = makeEngine(1);
     struct Case {
