@@ -178,7 +178,7 @@ int runTestSuite(Engine& engine, const char* fileName) {
         for (const std::string& bad : badLines) std::printf("%s", bad.c_str());
     }
 
-    // 4.
+    // 4. Close the file and leave the test-suite mode.
     std::fclose(file);
     engine.setTestSuiteRunning(0);
     return 1;

@@ -206,7 +206,7 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
             continue;
         }
 
-        // 15.6
+        // 15.6 The child's depth, one ply less plus the extension.
         const int childDepth = depth + extension - OnePly;
         int value;
         if (moveCount == 0) {
@@ -241,7 +241,7 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
             }
         }
 
-        // 15.9
+        // 15.9 Take the move back; a stop abandons the node.
         ++moveCount;
         unmakeSearchMove(move, undo);
         if (stopReason != StopNone) return 0;

@@ -27,10 +27,10 @@ void initStaticTables() {
 }
 
 void initTables(Engine& engine, int hashMegabytes) {
-    // Steps 1-3: attack sets, magics, Zobrist keys; the derived evaluation tables.
+    // Attack sets, magics, Zobrist keys; the derived evaluation tables.
     initEvaluationTables();
 
-    // Step 4: a fresh repetition history and the main hash table.
+    // A fresh repetition history and the main hash table.
     engine.keyHistoryCount = 0;
     // A size that memory cannot hold is halved until it fits rather than
     // leaving the engine without a table.
@@ -39,15 +39,15 @@ void initTables(Engine& engine, int hashMegabytes) {
     if (obtained != hashMegabytes)
         logger.logWrite(LogError, "hash table of %d MB not available, using %d MB", hashMegabytes, obtained);
 
-    // Step 5: the pawn hash table (a failure is reported by the table; the
+    // The pawn hash table (a failure is reported by the table; the
     // evaluation then works without the cache).
     engine.pawnHash.allocate();
 
-    // Step 6: links from the evaluator and the command-line tools.
+    // Links from the evaluator and the command-line tools.
     engine.evaluator.pawnTable = &engine.pawnHash;
     engine.perftTester.engine = &engine;
     engine.perftTester.board = &engine.board;
 
-    // Step 7: late-move reductions.
+    // Late-move reductions.
     buildReductionTable();
 }

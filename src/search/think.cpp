@@ -59,7 +59,7 @@ void Engine::orderRootMoves() {
     nodes = 0;
 }
 
-// One aspiration window at the root (steps 2.2.1 to 2.2.3). Returns the
+// One aspiration window at the root. Returns the
 // window's score; a stop leaves the partial result in pv[0] and alpha in
 // the returned value.
 int Engine::searchRootWindow(int iteration, int low, int high, int inCheck) {
@@ -68,7 +68,7 @@ int Engine::searchRootWindow(int iteration, int low, int high, int inCheck) {
     const uint64_t rootKey = board.key;
     const int depth = OnePly * iteration;
 
-    // 2.2.1
+    // No line yet; the window to search.
     pvLength[0] = 0;
     pv[0][0] = 0;
     if (reportingCurrentMove) output->reportDepth(iteration);
@@ -77,8 +77,8 @@ int Engine::searchRootWindow(int iteration, int low, int high, int inCheck) {
     const int beta = high;
     bool alphaRaised = false;
 
-    // 2.2.2 Principal-variation search over the root list: the first move
-    //       with the full window, the others with a null window first.
+    // Principal-variation search over the root list: the first move with
+    // the full window, the others with a null window first.
     for (int k = 0; k < rootMoveCount; ++k) {
         const Move move = root.moves[k].move;
         if (multiPv > 1) {
@@ -128,7 +128,7 @@ int Engine::searchRootWindow(int iteration, int low, int high, int inCheck) {
         }
     }
 
-    // 2.2.3 Every move searched.
+    // Every move searched.
     rootReply = rootMoveCount == 1 ? 1 : 0;
     tt.store(rootKey, pv[0][0], alpha, depth, 0, alphaRaised ? BoundExact : BoundUpper);
     return alpha;
@@ -153,7 +153,7 @@ void Engine::reportLines(int bound, double elapsed) {
                               searchedNodes(), elapsed, static_cast<unsigned>(selDepth), bound);
 }
 
-// Step 2.2.9: the report of an exact (or stopped partial) result.
+// The report of an exact (or stopped partial) result.
 void Engine::reportExact(int score, int line, double elapsed) {
     if (pvLineCount == 1) {
         output->reportPv(pvLines[0].depth, score, pvLines[0].line, pvLines[0].length, searchedNodes(), elapsed,
@@ -164,7 +164,7 @@ void Engine::reportExact(int score, int line, double elapsed) {
     if (line == pvLineCount - 1 || reportingCurrentMove) reportLines(BoundExact, elapsed);
 }
 
-// Start 3. Book: a book move that is legal here is played without search.
+// The book: a book move that is legal here is played without search.
 // It is reported as a normal end of search whatever the previous search left
 // in stopReason, and without a stale ponder move. Returns 1 when it played.
 int Engine::playBookMove() {
@@ -184,16 +184,16 @@ int Engine::playBookMove() {
     return 0;
 }
 
-// Start 4 to 7: fresh ordering tables, limits and lines for this search.
+// Fresh ordering tables, limits and lines for this search.
 void Engine::prepareIterations() {
-    // Start 4.
+    // Ordering tables, the poll counter and the time budget.
     std::memset(history, 0, sizeof(history));
     std::memset(killers, 0, sizeof(killers));
     pollCounter = 0;
     stopReason = StopNone;
     computeTimeBudget();
 
-    // Start 5.
+    // No line, no ponder move yet; a new age for the table's entries.
     ponderMove = 0;
     reportingCurrentMove = 0;
     pvLength[0] = 0;
@@ -202,7 +202,7 @@ void Engine::prepareIterations() {
     tt.newSearch();
     ++searchCount;
 
-    // Start 6. Lines to search: several only outside clock mode.
+    // Lines to search: several only outside clock mode.
     const int requestedLines = searchMode == ModeClock ? 1 : multiPv;
     pvLineCount = requestedLines < rootMoveCount ? requestedLines : rootMoveCount;
     if (pvLineCount > MaxPvLines) pvLineCount = MaxPvLines;
@@ -215,26 +215,26 @@ void Engine::prepareIterations() {
         pvLines[j].line[0] = 0;
     }
 
-    // Start 7. Root ordering by quiescence values.
+    // Root ordering by quiescence values.
     orderRootMoves();
 }
 
-// Iteration 2 for one principal variation: an aspiration window around the
+// One principal variation's search in an iteration: an aspiration window around the
 // previous score once the scores have settled (most iterations confirm it
 // cheaply), searched until the score falls inside it or the search stops.
 // Returns the line's last exact score (its previous score when none came);
 // `elapsed` is the time of the last look at the clock.
 int Engine::searchLine(int iteration, int line, int inCheck, double& elapsed) {
     PvLine& pvLine = pvLines[line];
-    // 2.1
+    // The window starts around the line's last score.
     int lastScore = pvLine.previousScore;
     AspirationWindow window = AspirationWindow::around(iteration, lastScore);
 
-    // 2.2 Search the window until the score falls inside it.
+    // Search the window until the score falls inside it.
     for (;;) {
         const int score = searchRootWindow(iteration, window.low, window.high, inCheck);
 
-        // 2.2.4
+        // A stop ends the line with what it found so far.
         elapsed = elapsedMicroseconds();
         if (stopReason != StopNone) {
             // Stopped: a move that completed and raised alpha is still the
@@ -250,24 +250,24 @@ int Engine::searchLine(int iteration, int line, int inCheck, double& elapsed) {
             return lastScore;
         }
 
-        // 2.2.5 Long searches also tell which root move is searched.
+        // Long searches also tell which root move is searched.
         if (elapsed > CurrentMoveReportMicros) reportingCurrentMove = 1;
 
-        // 2.2.6 Compare with the window; a fail widens the failing side,
-        //       doubling the step each time.
+        // Compare with the window; a fail widens the failing side, doubling
+        // the step each time.
         pvLine.score = score;
         const int bound = window.update(score);
         if (bound == BoundExact) lastScore = score;
 
-        // 2.2.7 Keep the line found.
+        // Keep the line found.
         if (pvLength[0] > 0) {
             pvLine.length = pvLength[0];
             std::memcpy(pvLine.line, pv[0], sizeof(Move) * pvLength[0]);
             pvLine.depth = iteration;
         }
 
-        // 2.2.8 After a fail: report it on long searches and in the test
-        //       suite, then search the wider window.
+        // After a fail: report it on long searches and in the test suite,
+        // then search the wider window.
         if (bound != BoundExact) {
             if (reportingCurrentMove || testSuiteRunning) {
                 if (pvLineCount == 1)
@@ -280,13 +280,13 @@ int Engine::searchLine(int iteration, int line, int inCheck, double& elapsed) {
             continue;
         }
 
-        // 2.2.9 An exact result is reported.
+        // An exact result is reported.
         if (pvLength[0] > 0) reportExact(score, line, elapsed);
         return lastScore;
     }
 }
 
-// Iteration 3. Clock mode stops early: a forced move, a mate found, or too
+// Clock mode stops early: a forced move, a mate found, or too
 // little time left to finish another iteration. A "go mate" search ends once
 // the mate it asked for is proven.
 void Engine::checkIterationStops(int iteration, int lastScore, double elapsed) {
@@ -303,7 +303,7 @@ void Engine::checkIterationStops(int iteration, int lastScore, double elapsed) {
     }
 }
 
-// Iteration 4. The best line's move (returned) goes to the front of the root
+// The best line's move (returned) goes to the front of the root
 // list, so the next iteration searches it first; its reply is the ponder move.
 Move Engine::bestLineToFront() {
     const Move bestMove = pvLines[0].line[0];
@@ -320,7 +320,7 @@ Move Engine::bestLineToFront() {
 }
 
 int Engine::think(int ponder) {
-    // Start 1. The clock runs from here, book probe included. Every search
+    // The clock runs from here, book probe included. Every search
     // counts its own nodes: a node limit must not see the previous search's.
     // A ponder search is one whatever the Ponder option says: the front end
     // asked for it and waits for ponderhit or stop.
@@ -331,7 +331,7 @@ int Engine::think(int ponder) {
     resultMove = 0;
     mateFound = 0;
 
-    // Start 2. Legal root moves, restricted to the requested ones when there
+    // Legal root moves, restricted to the requested ones when there
     // are any; nothing to do without one.
     const int inCheck = isInCheck(board);
     MoveList& root = pickers[MaxPly].moves;
@@ -355,13 +355,14 @@ int Engine::think(int ponder) {
     // Iterative deepening: each iteration's best move is searched first in
     // the next, and the table fills with bounds that make it cheap.
     for (int iteration = 1;; ++iteration) {
-        // Iteration 1.
+        // The helpers learn which iteration the main search starts; every
+        // line keeps its last score for the aspiration window.
         if (helpers) helpers->publishIteration(iteration);
         excludedCount = 0;
         for (int j = 0; j < pvLineCount; ++j) pvLines[j].previousScore = pvLines[j].score;
 
-        // Iteration 2. One principal variation after the other; the next
-        // line must find another move.
+        // One principal variation after the other; the next line must find
+        // another move.
         for (int j = 0; j < pvLineCount; ++j) {
             lastScore = searchLine(iteration, j, inCheck, elapsed);
             if (stopReason != StopNone) break;
@@ -371,7 +372,8 @@ int Engine::think(int ponder) {
         checkIterationStops(iteration, lastScore, elapsed);
         if (pvLines[0].length > 0) bestMove = bestLineToFront();
 
-        // Iteration 5.
+        // The end: stopped (the last iteration did not complete) or the
+        // depth limit reached.
         if (stopReason != StopNone) {
             completedDepth = iteration - 1;
             break;
