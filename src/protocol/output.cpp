@@ -10,8 +10,11 @@
 
 void formatConsoleLine(char* out, int index, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
                        double elapsedMicros, unsigned selDepth, int bound) {
-    // Principal variation in the long descriptive form, one blank after each move.
-    char pvText[LineBufferSize];
+    // Principal variation in the long descriptive form, one blank after each
+    // move. It leaves room in the line for the figures before it, so the
+    // line is never cut (a variation of the longest kind takes under a third).
+    constexpr size_t FiguresRoom = 256;
+    char pvText[LineBufferSize - FiguresRoom];
     size_t used = 0;
     pvText[0] = '\0';
     for (int i = 0; i < pvLength; ++i) {
