@@ -473,7 +473,7 @@ void XboardProtocol::startProtocol() {
     //    A negative target reads as a huge one: full strength.
     if (settings->UseStrength) setStrength(1, settings->StrengthELO < 0 ? StrengthMaxElo : settings->StrengthELO);
 
-    // 4. The engine plays again.
+    // 4. Not in force mode: the engine answers when it is on move.
     session.forceMode = 0;
 }
 

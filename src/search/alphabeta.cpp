@@ -241,7 +241,7 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
             }
         }
 
-        // 15.9 Take the move back; a stop abandons the node.
+        // 15.9 Count the move and take it back; a stop abandons the node.
         ++moveCount;
         unmakeSearchMove(move, undo);
         if (stopReason != StopNone) return 0;

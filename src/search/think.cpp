@@ -59,9 +59,8 @@ void Engine::orderRootMoves() {
     nodes = 0;
 }
 
-// One aspiration window at the root. Returns the
-// window's score; a stop leaves the partial result in pv[0] and alpha in
-// the returned value.
+// One aspiration window at the root. Returns the window's score; a stop
+// leaves the partial result in pv[0] and alpha in the returned value.
 int Engine::searchRootWindow(int iteration, int low, int high, int inCheck) {
     MoveList& root = pickers[MaxPly].moves;
     const int us = board.sideToMove;
@@ -219,9 +218,10 @@ void Engine::prepareIterations() {
     orderRootMoves();
 }
 
-// One principal variation's search in an iteration: an aspiration window around the
-// previous score once the scores have settled (most iterations confirm it
-// cheaply), searched until the score falls inside it or the search stops.
+// One principal variation's search in an iteration: an aspiration window
+// around the previous score once the scores have settled (most iterations
+// confirm it cheaply), searched until the score falls inside it or the
+// search stops.
 // Returns the line's last exact score (its previous score when none came);
 // `elapsed` is the time of the last look at the clock.
 int Engine::searchLine(int iteration, int line, int inCheck, double& elapsed) {
@@ -286,9 +286,9 @@ int Engine::searchLine(int iteration, int line, int inCheck, double& elapsed) {
     }
 }
 
-// Clock mode stops early: a forced move, a mate found, or too
-// little time left to finish another iteration. A "go mate" search ends once
-// the mate it asked for is proven.
+// Clock mode stops early: a forced move, a mate found, or too little time
+// left to finish another iteration. A "go mate" search ends once the mate it
+// asked for is proven.
 void Engine::checkIterationStops(int iteration, int lastScore, double elapsed) {
     if (searchMode == ModeClock && !pondering && stopReason == StopNone) {
         if (rootReply == 1) stopReason = StopNormal;
@@ -303,8 +303,8 @@ void Engine::checkIterationStops(int iteration, int lastScore, double elapsed) {
     }
 }
 
-// The best line's move (returned) goes to the front of the root
-// list, so the next iteration searches it first; its reply is the ponder move.
+// The best line's move (returned) goes to the front of the root list, so
+// the next iteration searches it first; its reply is the ponder move.
 Move Engine::bestLineToFront() {
     const Move bestMove = pvLines[0].line[0];
     ponderMove = pvLines[0].length > 1 ? pvLines[0].line[1] : 0;
@@ -320,8 +320,8 @@ Move Engine::bestLineToFront() {
 }
 
 int Engine::think(int ponder) {
-    // The clock runs from here, book probe included. Every search
-    // counts its own nodes: a node limit must not see the previous search's.
+    // The clock runs from here, book probe included. Every search counts its
+    // own nodes: a node limit must not see the previous search's.
     // A ponder search is one whatever the Ponder option says: the front end
     // asked for it and waits for ponderhit or stop.
     startClock();
@@ -331,8 +331,8 @@ int Engine::think(int ponder) {
     resultMove = 0;
     mateFound = 0;
 
-    // Legal root moves, restricted to the requested ones when there
-    // are any; nothing to do without one.
+    // Legal root moves, restricted to the requested ones when there are any;
+    // nothing to do without one.
     const int inCheck = isInCheck(board);
     MoveList& root = pickers[MaxPly].moves;
     rootMoveCount = generateLegalMoves(board, root.moves, inCheck);
