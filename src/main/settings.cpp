@@ -6,6 +6,7 @@
 
 #include "base/identity.h"
 #include "main/inifile.h"
+#include "protocol/options.h"
 
 void setDefaultSettings(EngineSettings& settings) {
     settings = EngineSettings{};
@@ -28,18 +29,23 @@ int loadSettings(EngineSettings& settings) {
         std::fprintf(stderr, "Config file %s is longer than %d bytes, only its first %d bytes are read\n",
                      IniFileName, IniMaxBytes, IniMaxBytes);
 
-    readIniInt("Hash", settings.Hash);
-    if (settings.Hash < HashMinMegabytes) settings.Hash = HashMinMegabytes;
-    if (settings.Hash > HashMaxMegabytes) settings.Hash = HashMaxMegabytes;
-    readIniInt("Book", settings.Book);
-    readIniString("BookFile", settings.BookFile, sizeof settings.BookFile);
-    readIniInt("UseStrength", settings.UseStrength);
-    readIniInt("StrengthELO", settings.StrengthELO);
+    // The options' keys, brought into the ranges the options have.
+    int optionCount = 0;
+    const OptionSpec* options = optionTable(optionCount);
+    for (int i = 0; i < optionCount; ++i) {
+        const OptionSpec& option = options[i];
+        if (option.iniKey == nullptr) continue;
+        if (option.kind == OptionKind::String) {
+            readIniString(option.iniKey, option.configuredText(settings), static_cast<int>(option.textSize));
+        } else {
+            int& value = settings.*option.configured;
+            readIniInt(option.iniKey, value);
+            value = optionNumberInRange(option, value);
+        }
+    }
+    // The log's keys.
     readIniInt("LogLevel", settings.LogLevel);
     readIniInt("LogFormat", settings.LogFormat);
     readIniInt("LogPID", settings.LogPID);
-    readIniInt("UseNullMovePruning", settings.UseNullMovePruning);
-    readIniInt("UseLMR", settings.UseLMR);
-    readIniInt("MoveOverhead", settings.MoveOverhead);
     return 1;
 }

@@ -6,7 +6,7 @@
 // Resets every field to its default (buildText included).
 void setDefaultSettings(EngineSettings& settings);
 
-// Defaults, then the keys of vexlor.ini when the file can be opened (Hash
-// clamped to 1..16384). Returns 1 when the configuration file was found and
+// Defaults, then the keys of vexlor.ini when the file can be opened (the
+// options' values brought into their ranges). Returns 1 when the configuration file was found and
 // is a regular file.
 int loadSettings(EngineSettings& settings);

@@ -94,8 +94,7 @@ int runProgram(int argc, char** argv) {
 
     settings.engine = new Engine();
     setStrength(0, StrengthMaxElo);
-    const int overhead = settings.MoveOverhead;
-    settings.engine->setMoveOverhead(overhead < 0 ? 0 : (overhead > MaxMoveOverhead ? MaxMoveOverhead : overhead));
+    settings.engine->setMoveOverhead(settings.MoveOverhead);  // in range since loadSettings
 
     delete settings.protocol;
     settings.protocolKind = ProtocolNone;

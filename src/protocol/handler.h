@@ -21,6 +21,17 @@ public:
     // holds its first characters.
     virtual void rejectLongLine(const char* start) { (void)start; }
 
+    // Tells the GUI what became of an option it set (a size or a count
+    // that could not be had, a book that could not be loaded). The line
+    // goes out as it is unless the protocol has a form for such messages.
+    virtual void reportOption(const char* text);
+    // The GUI allows pondering, or no longer does.
+    virtual void setPonderOption(int on);
+
+    // The strength is limited to the Elo target while this is set (UCI
+    // UCI_LimitStrength, the configured UseStrength).
+    int strengthLimitWanted = 0;
+
     Engine* engine;
     EngineSettings* settings;
 };

@@ -19,6 +19,7 @@
 #include "protocol/commandtext.h"
 #include "protocol/console.h"
 #include "protocol/guimoves.h"
+#include "protocol/options.h"
 #include "search/engine.h"
 
 namespace {
@@ -72,15 +73,6 @@ UciCommand classify(const char* line) {
     return UciCommand::Unknown;
 }
 
-// Decimal number with optional leading blanks and sign; text that does not
-// parse reads as 0, and values beyond 64 bits saturate.
-int64_t readInt64(const char* text) {
-    char* end = nullptr;
-    const long long value = std::strtoll(text, &end, 10);
-    if (end == text) return 0;
-    return static_cast<int64_t>(value);  // strtoll saturates at the range ends
-}
-
 int clampToInt(int64_t value) {
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
@@ -103,8 +95,6 @@ const char* readValueWord(const char* text, int64_t& value) {
     value = readInt64(word);
     return text + length;
 }
-
-const char* boolText(int value) { return value ? "true" : "false"; }
 
 // Commands that change the position or the tables, start a search or run a
 // long computation on the board: while a search runs they wait for its end.
@@ -365,37 +355,22 @@ int UciProtocol::handleQuit() {
 }
 
 // uci: identification and options, then the tables for the configured hash
-// size, a new game and the book when it is switched on.
+// size, a new game, the book when it is switched on, and the other
+// configured values.
 void UciProtocol::handleIdentification() {
     Engine& e = *engine;
     EngineSettings& s = *settings;
     releaseHeldResult();
     sendToGui("id name %s %s %s", EngineName, EngineVersion, s.buildText);
     sendToGui("id author %s", EngineAuthor);
-    sendToGui("option name Hash type spin default %d min %d max %d", s.Hash, HashMinMegabytes, HashMaxMegabytes);
-    sendLine("option name Ponder type check default false");
-    sendToGui("option name OwnBook type check default %s", boolText(s.Book));
-    sendToGui("option name Book File type string default %s", s.BookFile);
-    sendLine("option name Clear Hash type button");
-    sendLine("option name UCI_Chess960 type check default false");
-    sendToGui("option name MultiPV type spin default 1 min 1 max %d", MaxPvLines);
-    sendToGui("option name NullMovePruning type check default %s", boolText(s.UseNullMovePruning));
-    sendToGui("option name LateMoveReduction type check default %s", boolText(s.UseLMR));
-    sendToGui("option name UCI_LimitStrength type check default %s", boolText(s.UseStrength));
-    sendToGui("option name UCI_Elo type spin default %d min %d max %d", s.StrengthELO, StrengthMinElo,
-              StrengthMaxElo);
-    const int overhead = clampInt(s.MoveOverhead, 0, MaxMoveOverhead);
-    sendToGui("option name Move Overhead type spin default %d min 0 max %d", overhead, MaxMoveOverhead);
-    sendToGui("option name Threads type spin default 1 min 1 max %d", MaxSearchThreads);
+    sendUciOptions(s);
 
     e.initTables(s.Hash);
     e.newGame();
     session.infiniteSearch = 0;
-    if (s.Book == 1) loadBook(false);
+    if (s.Book == 1) loadConfiguredBook(*this, false);
     // The defaults just listed are the values in force until changed.
-    e.setMoveOverhead(overhead);
-    session.limitStrength = s.UseStrength ? 1 : 0;
-    setStrengthElo(s.StrengthELO);
+    applyConfiguredOptions(*this);
     sendLine("uciok");
 }
 
@@ -442,82 +417,24 @@ void UciProtocol::handlePerft(const char* line, int kind) {
         divide(tester, depth);
 }
 
-// setoption name <name> value <value>, the names tried as prefixes in a
-// fixed order.
+// setoption name <name> [value <value>]: the name is everything up to
+// " value " (or the end of the line), the value everything after it, blanks
+// included. Names the engine does not have are ignored.
 void UciProtocol::handleSetOption(const char* line) {
-    Engine& e = *engine;
-    EngineSettings& s = *settings;
     const char* text = std::strchr(line, ' ') + 1;
     if (!startsWith(text, "name ")) return;
     const char* name = text + 5;
-
-    static constexpr const char* Names[] = {
-        "Hash ",    "Ponder ",  "NullMovePruning ", "LateMoveReduction ", "OwnBook ",       "Book ",   "Clear ",
-        "MultiPV ", "UCI_Elo ", "UCI_Chess960 ",    "UCI_LimitStrength ", "Move Overhead ", "Threads "};
-    constexpr int NameCount = sizeof Names / sizeof Names[0];
-    int option = -1;
-    for (int i = 0; i < NameCount && option < 0; ++i)
-        if (startsWith(name, Names[i])) option = i;
-    if (option < 0) return;
-    const char* afterName = name + std::strlen(Names[option]);
-
-    if (option == 5) {
-        // Book File: the path is everything after "value ", blanks included,
-        // cut to the size of the file name buffer.
-        const char* value = std::strstr(line, "value ");
-        if (value == nullptr) return;
-        value += 6;
-        size_t length = std::strlen(value);
-        if (length > static_cast<size_t>(BookFileSize - 1)) {
-            logger.logWrite(LogWarning, "book file name cut to %d characters", BookFileSize - 1);
-            length = BookFileSize - 1;
-        }
-        std::memcpy(s.BookFile, value, length);
-        s.BookFile[length] = '\0';
-        if (s.Book) loadBook(true);
+    const char* valueMark = std::strstr(name, " value ");
+    const std::size_t nameLength =
+        valueMark != nullptr ? static_cast<std::size_t>(valueMark - name) : std::strlen(name);
+    const OptionSpec* option = findOption(name, nameLength);
+    if (option == nullptr) {
+        logger.logWrite(LogWarning, "setoption: no option named '%.*s'", static_cast<int>(nameLength), name);
         return;
     }
-    if (option == 6) {
-        if (startsWith(afterName, "Hash")) e.clearHash();
-        return;
-    }
-
-    if (!startsWith(afterName, "value ")) return;
-    const char* value = afterName + 6;
-    const bool isTrue = equals(value, "true");
-    switch (option) {
-    case 0: resizeHash(readInt(value)); break;
-    case 1:
-        e.setPonderAllowed(isTrue);
-        session.ponderOption = isTrue ? 1 : 0;
-        break;
-    case 2: e.setNullMovePruning(isTrue); break;
-    case 3: e.setLateMoveReduction(isTrue); break;
-    case 4:
-        if (isTrue) {
-            s.Book = 1;
-            loadBook(true);
-        } else {
-            s.Book = 0;
-            e.disableBook();
-        }
-        break;
-    case 7: e.setMultiPv(clampInt(readInt(value), 1, MaxPvLines)); break;
-    case 8: {
-        // Read as unsigned: a negative number counts as a huge one.
-        const int64_t elo = readInt64(value);
-        setStrengthElo(elo < 0 || elo > StrengthMaxElo ? StrengthMaxElo : static_cast<int>(elo));
-        break;
-    }
-    case 9: e.setChess960(isTrue); break;
-    case 10:
-        session.limitStrength = isTrue ? 1 : 0;
-        setStrengthElo(strengthElo);
-        break;
-    case 11: e.setMoveOverhead(clampInt(readInt(value), 0, MaxMoveOverhead)); break;
-    case 12: e.setThreads(clampInt(readInt(value), 1, MaxSearchThreads)); break;
-    default: break;
-    }
+    // Every kind but a button needs a value.
+    if (valueMark == nullptr && option->kind != OptionKind::Button) return;
+    setOption(*this, *option, valueMark != nullptr ? valueMark + 7 : "");
 }
 
 void UciProtocol::handleEval() {
@@ -535,8 +452,12 @@ void UciProtocol::handlePrintFen() {
     sendLine(fen);
 }
 
-// The Elo target limits the strength only while UCI_LimitStrength is on.
-void UciProtocol::setStrengthElo(int elo) { setStrength(session.limitStrength, elo); }
+void UciProtocol::reportOption(const char* text) { sendToGui("info string %s", text); }
+
+void UciProtocol::setPonderOption(int on) {
+    engine->setPonderAllowed(on);
+    session.ponderOption = on ? 1 : 0;
+}
 
 void UciProtocol::runSearch(int ponder) {
     Engine& e = *engine;
@@ -649,24 +570,4 @@ void UciProtocol::releaseHeldResult() {
     if (!session.resultHeld) return;
     session.resultHeld = 0;
     sendLine(session.heldStopText);
-}
-
-// The table size is kept within the advertised range; when memory for it
-// cannot be had, the largest smaller size that can is used.
-void UciProtocol::resizeHash(int megabytes) {
-    Engine& e = *engine;
-    const int wanted = clampInt(megabytes, HashMinMegabytes, HashMaxMegabytes);
-    const int size = e.resizeHash(wanted);
-    if (size != wanted || !e.tt.hasStorage()) {
-        logger.logWrite(LogError, "hash table of %d MB not available, using %d MB", wanted, size);
-        sendToGui("info string hash table of %d MB not available, using %d MB", wanted, size);
-    }
-}
-
-// OwnBook is the user's wish and stays on when a load fails, so that a Book
-// File set afterwards (GUIs send options in the order listed) is loaded.
-void UciProtocol::loadBook(bool reportFailure) {
-    EngineSettings& s = *settings;
-    if (engine->loadBook(s.BookFile)) return;
-    if (reportFailure) sendToGui("info string %s", engine->book.loadStatusText());
 }

@@ -42,8 +42,6 @@ struct UciSessionState {
     // while a search ran, a rejected FEN or an illegal move): go answers
     // "bestmove 0000" until a position is read.
     bool positionLost = false;
-    // UCI_LimitStrength: the Elo target applies only while it is on.
-    int limitStrength = 0;
 
     // ---- The current search ----
     // The GUI ended the running search (stop, quit, ucinewgame, or a command
@@ -65,6 +63,8 @@ public:
     void attach() override;
     int handleLine(const char* line) override;
     void rejectLongLine(const char* start) override;
+    void reportOption(const char* text) override;
+    void setPonderOption(int on) override;
 
     UciOutput output;
     UciSessionState session;
@@ -89,7 +89,6 @@ private:
     void handlePrintHashKey();
     void handlePrintFen();
     void addSearchMove(SearchLimits& limits, const char* word);
-    void setStrengthElo(int elo);
 
     // Runs one search with think, answers it (finishSearch, or the null
     // move when there was no legal move), then carries out the commands that
@@ -104,9 +103,6 @@ private:
     void requestStop();
     // Sends a held result as the answer to "stop" and forgets it.
     void releaseHeldResult();
-    // Reallocates the transposition table for a Hash value.
-    void resizeHash(int megabytes);
-    void loadBook(bool reportFailure);
 };
 
 // ---- Texts of the info and bestmove lines (also used by the tests) ----

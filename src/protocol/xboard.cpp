@@ -17,6 +17,7 @@
 #include "protocol/commandtext.h"
 #include "protocol/console.h"
 #include "protocol/guimoves.h"
+#include "protocol/options.h"
 #include "search/engine.h"
 #include "search/tables.h"
 
@@ -139,10 +140,24 @@ void XboardProtocol::attach() {
 int XboardProtocol::handleLine(const char* line) {
     ++callDepth;
     int result = 1;
-    if (engine->searching && !equals(line, "quit") && (deferred.count() > 0 || mustWaitForSearch(line))) {
+    if (!engine->searching || equals(line, "quit")) {
+        result = dispatch(line);
+    } else if (mustWaitForSearch(line) || searchEndsForKeptLines) {
         // Handled once the search has returned, in the order received.
         deferLine(line);
+        searchEndsForKeptLines = true;
         stopSearch(1);
+    } else if (appliesAfterSearch(line) || (deferred.count() > 0 && followsKeptLines(line))) {
+        // Limits, the thread count and the table size change what the
+        // next search does; the running one keeps what it started with.
+        // An analysis is restarted so that the change applies to it at
+        // once. Clocks and pings behind such a line wait with it, so that
+        // they are handled in their order.
+        deferLine(line);
+        if (session.infiniteSearch && session.analyzeMode) {
+            stopSearch(1);
+            requestSearch(XboardAnalysisSearch);
+        }
     } else {
         result = dispatch(line);
     }
@@ -234,8 +249,9 @@ int XboardProtocol::dispatch(const char* line) {
     } else if (startsWith(line, "option ")) {
         option(line);
     } else if (startsWith(line, "cores ")) {
-        const long cores = numberAfterBlank(line);
-        engine->setThreads(cores < 1 ? 1 : cores > MaxSearchThreads ? MaxSearchThreads : static_cast<int>(cores));
+        setNumberOption("Threads", line);
+    } else if (startsWith(line, "memory ")) {
+        setNumberOption("Hash", line);
     }
     return 1;
 }
@@ -258,6 +274,8 @@ int XboardProtocol::runPendingWork() {
             }
             continue;
         }
+        // Every kept line has been handled.
+        searchEndsForKeptLines = false;
         if (pendingSearch == XboardNoSearch) break;
         const int kind = pendingSearch;
         pendingSearch = XboardNoSearch;
@@ -334,7 +352,18 @@ int XboardProtocol::mustWaitForSearch(const char* line) const {
     return equals(line, "undo") || equals(line, "remove") || startsWith(line, "setboard ") ||
            startsWith(line, "variant ") || equals(line, "go") || equals(line, "analyze") ||
            equals(line, "xboard") || startsWith(line, "perft ") || startsWith(line, "perftd ") ||
-           startsWith(line, "divide ") || startsWith(line, "cores ");
+           startsWith(line, "divide ");
+}
+
+// Commands that change what the next search does without touching the
+// position: during a search they are kept until it has returned.
+int XboardProtocol::appliesAfterSearch(const char* line) const {
+    return startsWith(line, "sd ") || startsWith(line, "st ") || startsWith(line, "level ") ||
+           startsWith(line, "cores ") || startsWith(line, "memory ");
+}
+
+int XboardProtocol::followsKeptLines(const char* line) const {
+    return startsWith(line, "ping ") || startsWith(line, "time ") || startsWith(line, "otim ");
 }
 
 void XboardProtocol::deferLine(const char* line) {
@@ -469,9 +498,9 @@ void XboardProtocol::startProtocol() {
     // 2. Opening book.
     if (settings->Book == 1 && !engine->loadBook(settings->BookFile)) settings->Book = 0;
 
-    // 3. Strength limitation from the configuration.
-    //    A negative target reads as a huge one: full strength.
-    if (settings->UseStrength) setStrength(1, settings->StrengthELO < 0 ? StrengthMaxElo : settings->StrengthELO);
+    // 3. Strength limitation, search switches and move overhead from the
+    //    configuration.
+    applyConfiguredOptions(*this);
 
     // 4. Not in force mode: the engine answers when it is on move.
     session.forceMode = 0;
@@ -663,8 +692,10 @@ void XboardProtocol::newGame() {
     session.forceMode = 0;
 }
 
+// Pondering off: a ponder search ends (and takes its guess back); the
+// engine's own search goes on.
 void XboardProtocol::easy() {
-    engine->requestStop();
+    if (engine->searching && engine->pondering) engine->requestStop();
     session.ponderOption = 0;
     session.expectedMove = 0;
 }
@@ -688,8 +719,9 @@ void XboardProtocol::protover(const char* line) {
     sendLine("feature sigterm=0");
     sendLine("feature colors=0");
     sendLine("feature variants=\"normal,fischerandom\"");
-    sendLine("feature option=\"Clear Hash -button\"");
+    sendXboardOptionFeatures(*settings);
     sendLine("feature smp=1");
+    sendLine("feature memory=1");
     sendLine("feature done=1");
 }
 
@@ -747,7 +779,28 @@ void XboardProtocol::level(const char* line) {
     engine->setLimits(limits);
 }
 
+// option NAME[=VALUE], for the options offered in the features.
 void XboardProtocol::option(const char* line) {
     const char* name = line + std::strlen("option ");
-    if (startsWith(name, "Clear ") && startsWith(name + std::strlen("Clear "), "Hash")) engine->clearHash();
+    const char* equalsSign = std::strchr(name, '=');
+    const std::size_t length =
+        equalsSign != nullptr ? static_cast<std::size_t>(equalsSign - name) : std::strlen(name);
+    const OptionSpec* spec = findOption(name, length);
+    if (spec == nullptr || !spec->offeredToXboard) {
+        logger.logWrite(LogWarning, "xboard: no option named '%.*s'", static_cast<int>(length), name);
+        return;
+    }
+    if (equalsSign == nullptr && spec->kind != OptionKind::Button) return;
+    const char* value = equalsSign != nullptr ? equalsSign + 1 : "";
+    if (spec->kind == OptionKind::Check) value = equals(value, "1") ? "true" : "false";
+    setOption(*this, *spec, value);
 }
+
+// cores N and memory N: the number after the command sets the option.
+void XboardProtocol::setNumberOption(const char* optionName, const char* line) {
+    const OptionSpec* spec = findOption(optionName, std::strlen(optionName));
+    const char* blank = std::strchr(line, ' ');
+    if (spec != nullptr && blank != nullptr) setOption(*this, *spec, blank + 1);
+}
+
+void XboardProtocol::reportOption(const char* text) { sendToGui("telluser %s", text); }

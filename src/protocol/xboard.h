@@ -101,6 +101,8 @@ public:
     void attach() override;
     // Returns 0 for quit, else 1.
     int handleLine(const char* line) override;
+    // "telluser" with the text.
+    void reportOption(const char* text) override;
 
     XboardOutput output;
     XboardSessionState session;
@@ -109,6 +111,9 @@ public:
     int pendingSearch = XboardNoSearch;
     int callDepth = 0;   // nesting of handleLine (1 = from the command loop)
     LineQueue deferred;  // lines that wait for the running search
+    // A kept line has stopped the running search: every line after it is
+    // kept too, so that all run in their order once it has returned.
+    bool searchEndsForKeptLines = false;
 
     // Asks for a search; it starts once the current call stack has unwound.
     void requestSearch(int kind);
@@ -126,6 +131,8 @@ private:
     void runSearch(int kind);
     void cancelPendingSearch();
     int mustWaitForSearch(const char* line) const;
+    int appliesAfterSearch(const char* line) const;
+    int followsKeptLines(const char* line) const;
     int cancelsPendingSearch(const char* line) const;
     int ponderTestApplies() const;
     void leaveAnalysis();
@@ -156,6 +163,7 @@ private:
     void variant(const char* line);
     void level(const char* line);
     void option(const char* line);
+    void setNumberOption(const char* optionName, const char* line);
 };
 
 // ---- Helpers shared with the tests ----

@@ -268,6 +268,50 @@ TEST_F(UciFixture, MoveOverheadIsClamped) {
     }
 }
 
+// The values configured in vexlor.ini are the ones the identification
+// advertises, so they must be in force once "uci" has been answered: a GUI
+// that trusts the advertised default never sends it.
+TEST_F(UciFixture, ConfiguredValuesAreInForceAfterUci) {
+    struct Case {
+        std::function<void(EngineSettings&)> configure;
+        std::function<bool(const Engine&)> holds;
+        const char* what;
+    };
+    const Case cases[] = {
+        {[](EngineSettings& s) { s.UseNullMovePruning = 0; }, [](const Engine& e) { return e.useNullMove == 0; },
+         "null move off"},
+        {[](EngineSettings& s) { s.UseLMR = 0; }, [](const Engine& e) { return e.useLmr == 0; }, "LMR off"},
+        {[](EngineSettings& s) { s.MoveOverhead = 3000; }, [](const Engine& e) { return e.moveOverhead == 3000; },
+         "move overhead"},
+        {[](EngineSettings& s) { s.UseStrength = 1, s.StrengthELO = 1500; },
+         [](const Engine&) { return strengthLimited == 1 && strengthElo == 1500; }, "strength"},
+        {[](EngineSettings&) {},
+         [](const Engine& e) { return e.useNullMove == 1 && e.useLmr == 1 && strengthLimited == 0; }, "defaults"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        engine->setNullMovePruning(1);
+        engine->setLateMoveReduction(1);
+        c.configure(settings);
+        run({"uci"});
+        EXPECT_TRUE(c.holds(*engine)) << c.what;
+    }
+}
+
+// Option names are matched whole, without regard to case; a name that is
+// only the start of another one, or with another word after it, sets nothing.
+TEST_F(UciFixture, OptionNamesAreMatchedWhole) {
+    const std::pair<const char*, int> cases[] = {
+        {"setoption name multipv value 3", 3},  {"setoption name MULTIPV value 4", 4},
+        {"setoption name MultiPVs value 5", 4}, {"setoption name Multi value 6", 4},
+        {"setoption name MultiPV", 4},          {"setoption name MultiPV value 40", MaxPvLines},
+    };
+    for (const auto& [line, lines] : cases) {
+        run({line});
+        EXPECT_EQ(engine->multiPv, lines) << line;
+    }
+}
+
 struct GoCase {
     const char* line;
     int mode;

@@ -13,7 +13,7 @@ const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 
 using XboardCommands = XboardFixture;
 
-TEST_F(XboardCommands, ProtoverSendsTheTwelveFeaturesInOrder) {
+TEST_F(XboardCommands, ProtoverSendsTheFeaturesInOrder) {
     const std::string expected = std::string("feature myname=\"Vexlor 1.9.1 ") + BuildText + "\"\n" +
                                  "feature setboard=1\n"
                                  "feature analyze=1\n"
@@ -25,6 +25,7 @@ TEST_F(XboardCommands, ProtoverSendsTheTwelveFeaturesInOrder) {
                                  "feature variants=\"normal,fischerandom\"\n"
                                  "feature option=\"Clear Hash -button\"\n"
                                  "feature smp=1\n"
+                                 "feature memory=1\n"
                                  "feature done=1\n";
     EXPECT_EQ(send("protover 2"), expected);
     EXPECT_EQ(protocol->session.protocolVersion, 2);
@@ -56,6 +57,32 @@ TEST_F(XboardCommands, StrengthFromTheConfiguration) {
         send("xboard");
         EXPECT_EQ(strengthElo, c.elo) << c.configured;
         EXPECT_EQ(strengthLimited, c.limited) << c.configured;
+    }
+}
+
+// The search switches and the move overhead configured in vexlor.ini are
+// in force in an XBoard session too.
+TEST_F(XboardCommands, ConfiguredSwitchesAreInForce) {
+    settings.UseNullMovePruning = 0;
+    settings.UseLMR = 0;
+    settings.MoveOverhead = 250;
+    send("xboard");
+    EXPECT_EQ(engine->useNullMove, 0);
+    EXPECT_EQ(engine->useLmr, 0);
+    EXPECT_EQ(engine->moveOverhead, 250);
+}
+
+// "memory N" sizes the table as the UCI Hash option does: held in range,
+// halved while memory cannot be had.
+TEST_F(XboardCommands, MemorySetsTheTableSize) {
+    const std::pair<const char*, int> cases[] = {{"memory 4", 4},
+                                                 {"memory 0", 1},
+                                                 {"memory -3", 1},
+                                                 {"memory 2", 2}};
+    for (const auto& [line, megabytes] : cases) {
+        EXPECT_EQ(send(line), "") << line;
+        EXPECT_EQ(engine->hashMegabytes, megabytes) << line;
+        EXPECT_TRUE(engine->tt.hasStorage()) << line;
     }
 }
 
@@ -346,14 +373,14 @@ TEST_F(XboardCommands, CoresSetsTheThreadsOfTheSearch) {
 
 TEST_F(XboardCommands, OptionClearHashEmptiesTheTable) {
     const uint64_t key = engine->board.key;
-    const char* lines[] = {"option Clear Hash", "option Clear Hashes"};
+    const char* lines[] = {"option Clear Hash", "option clear hash"};
     for (const char* line : lines) {
         engine->tt.store(key, legalMove("e2e4"), 10, 8, 0, BoundExact);
         ASSERT_NE(engine->tt.probe(key), nullptr);
         send(line);
         EXPECT_EQ(engine->tt.probe(key), nullptr) << line;
     }
-    for (const char* line : {"option ClearHash", "option Clear hash", "option Hash Clear"}) {
+    for (const char* line : {"option ClearHash", "option Clear Hashes", "option Hash Clear", "option Hash=1"}) {
         engine->tt.store(key, legalMove("e2e4"), 10, 8, 0, BoundExact);
         send(line);
         EXPECT_NE(engine->tt.probe(key), nullptr) << line;

@@ -131,13 +131,14 @@ public:
 
     std::vector<std::string> transcript;  // "<< " sent, ">> " received
 
-private:
+    // Seconds on the monotonic clock.
     static double now() {
         timespec ts;
         clock_gettime(CLOCK_MONOTONIC, &ts);
         return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
     }
 
+private:
     bool running() {
         if (pid <= 0 || exited) return false;
         int status = 0;

@@ -129,6 +129,7 @@ TEST_F(XboardSessionTest, ProtoverAnswersWithTheFeatures) {
         "feature variants=\"normal,fischerandom\"",
         "feature option=\"Clear Hash -button\"",
         "feature smp=1",
+        "feature memory=1",
         "feature done=1",
     };
     EXPECT_EQ(lines, expected);
@@ -358,6 +359,56 @@ TEST_F(XboardSessionTest, MovesDuringTheEnginesOwnSearchWaitForIt) {
     game.play("e7e5");
     awaitMove(session, game);
     EXPECT_EQ(engineFen(session), game.fen()) << transcriptText(session);
+    EXPECT_EQ(session.quit(), 1);
+}
+
+// Commands for later searches that arrive while the engine thinks on its
+// own move: the running search keeps its limits and still moves, and a
+// ping sent behind them is answered after the move.
+TEST_F(XboardSessionTest, SettingsDuringTheEnginesOwnSearchApplyAfterIt) {
+    const char* const lines[] = {"sd 99", "st 1000", "level 0 60 0", "cores 2", "memory 2", "easy"};
+    for (const char* line : lines) {
+        XboardSession session;
+        start(session);
+        ReferenceGame game;
+        session.sendAll({"new", "nopost", "hard", "st 2", "force", "e2e4", "go"});
+        game.play("e2e4");
+        session.collect(0.3);
+        const double sent = XboardSession::now();
+        session.sendAll({line, "ping 7"});
+        bool found = false;
+        const std::vector<std::string> answer = session.readUntil("pong 7", 30.0, &found);
+        const double waited = XboardSession::now() - sent;
+        EXPECT_TRUE(found) << line << "\n" << transcriptText(session);
+        ASSERT_EQ(countStarting(answer, "move "), 1) << line << "\n" << transcriptText(session);
+        EXPECT_TRUE(startsWith(answer.front(), "move ")) << line << "\n" << transcriptText(session);
+        // The 2 s budget ran out; it was neither cut short nor lost.
+        EXPECT_GT(waited, 1.0) << line;
+        EXPECT_LT(waited, 15.0) << line;
+        EXPECT_TRUE(game.play(answer.front().substr(5))) << line;
+        EXPECT_EQ(session.quit(), 1) << line;
+    }
+}
+
+// The thread count and the table size change during an analysis: it is
+// restarted with them and goes on.
+TEST_F(XboardSessionTest, AnalysisGoesOnAfterCoresAndMemory) {
+    XboardSession session;
+    start(session);
+    session.sendAll({"new", "force", "post", "analyze"});
+    bool found = false;
+    session.readUntil("3 ", 10.0, &found);
+    ASSERT_TRUE(found) << transcriptText(session);
+    for (const char* line : {"cores 2", "memory 2"}) {
+        session.send(line);
+        // Thinking lines from a new start of the analysis.
+        session.readUntil("1 ", 10.0, &found);
+        EXPECT_TRUE(found) << line << "\n" << transcriptText(session);
+        session.readUntil("3 ", 10.0, &found);
+        EXPECT_TRUE(found) << line << "\n" << transcriptText(session);
+    }
+    session.send("exit");
+    EXPECT_EQ(countStarting(session.sync(), "move "), 0) << transcriptText(session);
     EXPECT_EQ(session.quit(), 1);
 }
 

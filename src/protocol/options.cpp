@@ -1,0 +1,228 @@
+// The option table and what setting an option does.
+#include "protocol/options.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "eval/strength.h"
+#include "log/guiline.h"
+#include "log/logger.h"
+#include "protocol/handler.h"
+#include "search/engine.h"
+#include "search/threads.h"
+
+namespace {
+
+// ---- What each option does when it is set ----
+
+void applyHash(ProtocolHandler& h, const OptionValue& v) { resizeHashTable(h, v.number); }
+
+void applyPonder(ProtocolHandler& h, const OptionValue& v) { h.setPonderOption(v.number); }
+
+void applyOwnBook(ProtocolHandler& h, const OptionValue& v) {
+    h.settings->Book = v.number;
+    if (v.number)
+        loadConfiguredBook(h, true);
+    else
+        h.engine->disableBook();
+}
+
+// The path is the whole value, blanks included, cut to the size of the
+// file name buffer.
+void applyBookFile(ProtocolHandler& h, const OptionValue& v) {
+    EngineSettings& s = *h.settings;
+    std::size_t length = std::strlen(v.text);
+    if (length > static_cast<std::size_t>(BookFileSize - 1)) {
+        logger.logWrite(LogWarning, "book file name cut to %d characters", BookFileSize - 1);
+        length = BookFileSize - 1;
+    }
+    std::memcpy(s.BookFile, v.text, length);
+    s.BookFile[length] = '\0';
+    if (s.Book) loadConfiguredBook(h, true);
+}
+
+void applyClearHash(ProtocolHandler& h, const OptionValue&) { h.engine->clearHash(); }
+
+void applyChess960(ProtocolHandler& h, const OptionValue& v) { h.engine->setChess960(v.number); }
+
+void applyMultiPv(ProtocolHandler& h, const OptionValue& v) { h.engine->setMultiPv(v.number); }
+
+void applyNullMove(ProtocolHandler& h, const OptionValue& v) { h.engine->setNullMovePruning(v.number); }
+
+void applyLateMoveReduction(ProtocolHandler& h, const OptionValue& v) { h.engine->setLateMoveReduction(v.number); }
+
+// The Elo target limits the strength only while the limit is wanted.
+void applyLimitStrength(ProtocolHandler& h, const OptionValue& v) {
+    h.strengthLimitWanted = v.number;
+    setStrength(h.strengthLimitWanted, strengthElo);
+}
+
+void applyElo(ProtocolHandler& h, const OptionValue& v) { setStrength(h.strengthLimitWanted, v.number); }
+
+void applyMoveOverhead(ProtocolHandler& h, const OptionValue& v) { h.engine->setMoveOverhead(v.number); }
+
+// The system may refuse threads (memory, process limits): the search then
+// runs with those it could start, and the GUI is told how many that is.
+void applyThreads(ProtocolHandler& h, const OptionValue& v) {
+    const int inForce = h.engine->setThreads(v.number);
+    if (inForce == v.number) return;
+    char text[160];
+    std::snprintf(text, sizeof text, "%d search threads asked for, %d in force: the system refused more", v.number,
+                  inForce);
+    logger.logWrite(LogError, "%s", text);
+    h.reportOption(text);
+}
+
+char* bookFileText(EngineSettings& s) { return s.BookFile; }
+
+// clang-format off
+constexpr OptionSpec Options[] = {
+    // name                 kind                 ini key               configured default               text          size          fixed min               max                range                          start  xboard apply
+    {"Hash",                OptionKind::Spin,   "Hash",               &EngineSettings::Hash,               nullptr,      0,            0,  HashMinMegabytes, HashMaxMegabytes, OptionRange::Clamp,            false, false, applyHash},
+    {"Ponder",              OptionKind::Check,  nullptr,              nullptr,                             nullptr,      0,            0,  0,                1,                OptionRange::Clamp,            false, false, applyPonder},
+    {"OwnBook",             OptionKind::Check,  "Book",               &EngineSettings::Book,               nullptr,      0,            0,  0,                1,                OptionRange::Clamp,            false, false, applyOwnBook},
+    {"Book File",           OptionKind::String, "BookFile",           nullptr,                             bookFileText, BookFileSize, 0,  0,                0,                OptionRange::Clamp,            false, false, applyBookFile},
+    {"Clear Hash",          OptionKind::Button, nullptr,              nullptr,                             nullptr,      0,            0,  0,                0,                OptionRange::Clamp,            false, true,  applyClearHash},
+    {"UCI_Chess960",        OptionKind::Check,  nullptr,              nullptr,                             nullptr,      0,            0,  0,                1,                OptionRange::Clamp,            false, false, applyChess960},
+    {"MultiPV",             OptionKind::Spin,   nullptr,              nullptr,                             nullptr,      0,            1,  1,                MaxPvLines,       OptionRange::Clamp,            false, false, applyMultiPv},
+    {"NullMovePruning",     OptionKind::Check,  "UseNullMovePruning", &EngineSettings::UseNullMovePruning, nullptr,      0,            1,  0,                1,                OptionRange::Clamp,            true,  false, applyNullMove},
+    {"LateMoveReduction",   OptionKind::Check,  "UseLMR",             &EngineSettings::UseLMR,             nullptr,      0,            1,  0,                1,                OptionRange::Clamp,            true,  false, applyLateMoveReduction},
+    {"UCI_LimitStrength",   OptionKind::Check,  "UseStrength",        &EngineSettings::UseStrength,        nullptr,      0,            0,  0,                1,                OptionRange::Clamp,            true,  false, applyLimitStrength},
+    {"UCI_Elo",             OptionKind::Spin,   "StrengthELO",        &EngineSettings::StrengthELO,        nullptr,      0,            0,  StrengthMinElo, StrengthMaxElo, OptionRange::NegativeMeansMax, true, false, applyElo},
+    {"Move Overhead",       OptionKind::Spin,   "MoveOverhead",       &EngineSettings::MoveOverhead,       nullptr,      0,            0,  0,  MaxMoveOverhead,  OptionRange::Clamp,            true,  false, applyMoveOverhead},
+    {"Threads",             OptionKind::Spin,   nullptr,              nullptr,                             nullptr,      0,            1,  1,                MaxSearchThreads, OptionRange::Clamp,            false, false, applyThreads},
+};
+// clang-format on
+
+constexpr int OptionCount = static_cast<int>(sizeof Options / sizeof Options[0]);
+
+bool sameName(const char* a, const char* b, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+const char* boolText(int value) { return value ? "true" : "false"; }
+
+int clampToInt(int64_t value) {
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+int64_t readInt64(const char* text) {
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text) return 0;
+    return static_cast<int64_t>(value);  // strtoll saturates at the range ends
+}
+
+const OptionSpec* optionTable(int& count) {
+    count = OptionCount;
+    return Options;
+}
+
+const OptionSpec* findOption(const char* name, std::size_t length) {
+    for (const OptionSpec& option : Options)
+        if (std::strlen(option.name) == length && sameName(option.name, name, length)) return &option;
+    return nullptr;
+}
+
+int optionNumberInRange(const OptionSpec& option, int64_t number) {
+    if (option.kind == OptionKind::Check) return number != 0 ? 1 : 0;
+    if (option.range == OptionRange::NegativeMeansMax && number < 0) return option.max;
+    if (number < option.min) return option.min;
+    if (number > option.max) return option.max;
+    return clampToInt(number);
+}
+
+int optionDefault(const OptionSpec& option, const EngineSettings& settings) {
+    const int value = option.configured != nullptr ? settings.*option.configured : option.fixedDefault;
+    return optionNumberInRange(option, value);
+}
+
+void sendUciOptions(const EngineSettings& settings) {
+    for (const OptionSpec& option : Options) {
+        const int value = optionDefault(option, settings);
+        switch (option.kind) {
+        case OptionKind::Spin:
+            sendToGui("option name %s type spin default %d min %d max %d", option.name, value, option.min,
+                      option.max);
+            break;
+        case OptionKind::Check:
+            sendToGui("option name %s type check default %s", option.name, boolText(value));
+            break;
+        case OptionKind::String:
+            sendToGui("option name %s type string default %s", option.name,
+                      option.configuredText(const_cast<EngineSettings&>(settings)));
+            break;
+        case OptionKind::Button: sendToGui("option name %s type button", option.name); break;
+        }
+    }
+}
+
+void sendXboardOptionFeatures(const EngineSettings& settings) {
+    for (const OptionSpec& option : Options) {
+        if (!option.offeredToXboard) continue;
+        const int value = optionDefault(option, settings);
+        switch (option.kind) {
+        case OptionKind::Spin:
+            sendToGui("feature option=\"%s -spin %d %d %d\"", option.name, value, option.min, option.max);
+            break;
+        case OptionKind::Check: sendToGui("feature option=\"%s -check %d\"", option.name, value); break;
+        case OptionKind::String:
+            sendToGui("feature option=\"%s -string %s\"", option.name,
+                      option.configuredText(const_cast<EngineSettings&>(settings)));
+            break;
+        case OptionKind::Button: sendToGui("feature option=\"%s -button\"", option.name); break;
+        }
+    }
+}
+
+void applyConfiguredOptions(ProtocolHandler& handler) {
+    for (const OptionSpec& option : Options)
+        if (option.appliedAtStart)
+            option.apply(handler, OptionValue{optionDefault(option, *handler.settings), ""});
+}
+
+void setOption(ProtocolHandler& handler, const OptionSpec& option, const char* valueText) {
+    OptionValue value;
+    value.text = valueText;
+    if (option.kind == OptionKind::Check)
+        value.number = std::strcmp(valueText, "true") == 0 ? 1 : 0;
+    else if (option.kind == OptionKind::Spin)
+        value.number = optionNumberInRange(option, readInt64(valueText));
+    option.apply(handler, value);
+}
+
+// ---- Shared by the options and the front ends ----
+
+void ProtocolHandler::setPonderOption(int on) { engine->setPonderAllowed(on); }
+
+void ProtocolHandler::reportOption(const char* text) { sendLine(text); }
+
+void resizeHashTable(ProtocolHandler& handler, int megabytes) {
+    Engine& e = *handler.engine;
+    const int wanted = megabytes < HashMinMegabytes   ? HashMinMegabytes
+                       : megabytes > HashMaxMegabytes ? HashMaxMegabytes
+                                                      : megabytes;
+    const int size = e.resizeHash(wanted);
+    if (size != wanted || !e.tt.hasStorage()) {
+        char text[128];
+        std::snprintf(text, sizeof text, "hash table of %d MB not available, using %d MB", wanted, size);
+        logger.logWrite(LogError, "%s", text);
+        handler.reportOption(text);
+    }
+}
+
+bool loadConfiguredBook(ProtocolHandler& handler, bool reportFailure) {
+    if (handler.engine->loadBook(handler.settings->BookFile)) return true;
+    if (reportFailure) handler.reportOption(handler.engine->book.loadStatusText());
+    return false;
+}
