@@ -210,6 +210,10 @@ struct LogCase {
     int logPid;
 };
 
+void PrintTo(const LogCase& c, std::ostream* out) {
+    *out << "LogLevel=" << c.logLevel << " LogFormat=" << c.logFormat << " LogPID=" << c.logPid;
+}
+
 class LogConfiguration : public ::testing::TestWithParam<LogCase> {};
 
 TEST_P(LogConfiguration, WritesTheConfiguredFile) {
