@@ -65,7 +65,10 @@ int readCount(const char*& p, int limit) {
 struct FenFields {
     int codes[64] = {};
     int sideToMove = White;
-    int castlingRights = 0;
+    // The castling field's letters in the order read, resolved against the
+    // pieces once they stand on the board.
+    char castling[4] = {};
+    int castlingLetters = 0;
     int epFile = 0;
     int halfMoveClock = 0;
 };
@@ -77,7 +80,6 @@ bool parseFen(const char* text, FenFields& fields) {
     // rank, is an error.
     int rank = 7;
     int file = 0;
-    int kingFile[2] = {0, 0};
     const char* p = text;
     for (;; ++p) {
         const char c = *p;
@@ -97,8 +99,6 @@ bool parseFen(const char* text, FenFields& fields) {
         } else if (const int code = pieceCode(c)) {
             if (file >= 8) return false;
             fields.codes[makeSquare(file, rank)] = code;
-            if (code == King) kingFile[White] = file;
-            if (code == -King) kingFile[Black] = file;
             ++file;
         } else {
             return false;
@@ -116,28 +116,19 @@ bool parseFen(const char* text, FenFields& fields) {
         return false;
     ++p;
 
-    // 3. Castling field (K, Q, k, q, or rook files A-H / a-h).
+    // 3. Castling field: K, Q, k, q (the outermost rook on that side of the
+    // king) or rook files, A-H for white and a-h for black.
     if (*p != ' ') return true;
     ++p;
     if (*p == '-') {
         ++p;
     } else {
-        for (int read = 0; read < 4 && *p != ' ' && !atEnd(*p); ++read, ++p) {
+        for (; fields.castlingLetters < 4 && *p != ' ' && !atEnd(*p); ++p) {
             const char c = *p;
-            if (c == 'K')
-                fields.castlingRights |= WhiteKingSideRight;
-            else if (c == 'Q')
-                fields.castlingRights |= WhiteQueenSideRight;
-            else if (c == 'k')
-                fields.castlingRights |= BlackKingSideRight;
-            else if (c == 'q')
-                fields.castlingRights |= BlackQueenSideRight;
-            else if (c >= 'A' && c <= 'H')
-                fields.castlingRights |= castlingRight(White, c - 'A' >= kingFile[White] ? KingSide : QueenSide);
-            else if (c >= 'a' && c <= 'h')
-                fields.castlingRights |= castlingRight(Black, c - 'a' >= kingFile[Black] ? KingSide : QueenSide);
-            else
-                return false;
+            const bool known =
+                c == 'K' || c == 'Q' || c == 'k' || c == 'q' || (c >= 'A' && c <= 'H') || (c >= 'a' && c <= 'h');
+            if (!known) return false;
+            fields.castling[fields.castlingLetters++] = c;
         }
     }
 
@@ -167,23 +158,43 @@ bool parseFen(const char* text, FenFields& fields) {
     return true;
 }
 
-// The castling data of one colour and wing once the rights are known.
-void setUpCastling(Board& board, int colour, int wing) {
-    const int right = castlingRight(colour, wing);
-    if (!(board.castlingRights & right)) return;
-    const int kingSquare = board.kingSquare[colour];
+// The outermost rook of the colour on its first rank on the given side of
+// its king, NoSquare if there is none.
+int outermostRook(const Board& board, int colour, int wing, int kingSquare) {
     const int firstRank = colour == White ? 0 : 7;
     const int step = wing == KingSide ? 1 : -1;
-    // The outermost rook of the colour on its side of the king.
     int rookSquare = NoSquare;
     for (int file = fileOf(kingSquare) + step; file >= 0 && file < 8; file += step) {
         const int square = makeSquare(file, firstRank);
-        if ((board.pieceBB[colour][Rook] & SquareBit[square])) rookSquare = square;
+        if (board.pieceBB[colour][Rook] & SquareBit[square]) rookSquare = square;
     }
-    if (rookSquare == NoSquare) {
-        board.castlingRights &= ~right;
-        return;
+    return rookSquare;
+}
+
+// Grants the right one letter of the castling field stands for, with its
+// rook and the squares that must be empty. A letter is passed over when the
+// king is not on its first rank or no rook of its colour stands where the
+// letter points; a later letter for the same wing replaces an earlier one.
+void grantCastling(Board& board, char letter) {
+    const int colour = letter >= 'A' && letter <= 'Z' ? White : Black;
+    const char lower = colour == White ? static_cast<char>(letter - 'A' + 'a') : letter;
+    const int kingSquare = board.kingSquare[colour];
+    const int firstRank = colour == White ? 0 : 7;
+    if (kingSquare == NoSquare || rankOf(kingSquare) != firstRank) return;
+    int wing;
+    int rookSquare;
+    if (lower == 'k' || lower == 'q') {
+        wing = lower == 'k' ? KingSide : QueenSide;
+        rookSquare = outermostRook(board, colour, wing, kingSquare);
+    } else {
+        const int file = lower - 'a';
+        if (file == fileOf(kingSquare)) return;
+        wing = file > fileOf(kingSquare) ? KingSide : QueenSide;
+        rookSquare = makeSquare(file, firstRank);
+        if (!(board.pieceBB[colour][Rook] & SquareBit[rookSquare])) rookSquare = NoSquare;
     }
+    if (rookSquare == NoSquare) return;
+    board.castlingRights = static_cast<std::uint8_t>(board.castlingRights | castlingRight(colour, wing));
     board.castleRookSquare[wing][colour] = rookSquare;
     const int kingTarget = makeSquare(wing == KingSide ? 6 : 2, firstRank);
     const int rookTarget = makeSquare(wing == KingSide ? 5 : 3, firstRank);
@@ -217,29 +228,23 @@ void setBoard(Board& board, const FenFields& fields) {
         board.materialSignature += MaterialSignatureUnit[colour][type];
         if (type == King) board.kingSquare[colour] = square;  // the higher one wins
     }
-    board.castlingRights = static_cast<std::uint8_t>(fields.castlingRights);
     board.epFile = static_cast<std::uint8_t>(fields.epFile);
     board.halfMoveClock = static_cast<std::uint8_t>(fields.halfMoveClock);
     board.sideToMove = fields.sideToMove;
     board.opponent = flipColor(fields.sideToMove);
     board.phase = board.colourPhase[Black] + board.colourPhase[White];
 
-    // Rights need the king on its first rank.
-    if (board.kingSquare[White] == NoSquare || rankOf(board.kingSquare[White]) != 0)
-        board.castlingRights &= ~colourCastlingRights(White);
-    if (board.kingSquare[Black] == NoSquare || rankOf(board.kingSquare[Black]) != 7)
-        board.castlingRights &= ~colourCastlingRights(Black);
-    board.castleKingSquare[White] =
-        (board.castlingRights & colourCastlingRights(White)) ? board.kingSquare[White] : E1;
-    board.castleKingSquare[Black] =
-        (board.castlingRights & colourCastlingRights(Black)) ? board.kingSquare[Black] : E8;
+    board.castlingRights = 0;
     board.castleRookSquare[KingSide][Black] = H8;
     board.castleRookSquare[KingSide][White] = H1;
     board.castleRookSquare[QueenSide][Black] = A8;
     board.castleRookSquare[QueenSide][White] = A1;
     std::memset(board.castleEmptyMask, 0, sizeof board.castleEmptyMask);
-    for (int colour = Black; colour <= White; ++colour)
-        for (int wing = KingSide; wing <= QueenSide; ++wing) setUpCastling(board, colour, wing);
+    for (int i = 0; i < fields.castlingLetters; ++i) grantCastling(board, fields.castling[i]);
+    board.castleKingSquare[White] =
+        (board.castlingRights & colourCastlingRights(White)) ? board.kingSquare[White] : E1;
+    board.castleKingSquare[Black] =
+        (board.castlingRights & colourCastlingRights(Black)) ? board.kingSquare[Black] : E8;
 
     board.key = computeKey(board);
     board.pawnKey = computePawnKey(board);
@@ -279,10 +284,19 @@ void boardToFen(const Board& board, int moveCount, char* buffer) {
     *out++ = board.sideToMove == White ? 'w' : 'b';
     *out++ = ' ';
     if (!(board.castlingRights & 15)) *out++ = '-';
-    if (board.castlingRights & WhiteKingSideRight) *out++ = 'K';
-    if (board.castlingRights & WhiteQueenSideRight) *out++ = 'Q';
-    if (board.castlingRights & BlackKingSideRight) *out++ = 'k';
-    if (board.castlingRights & BlackQueenSideRight) *out++ = 'q';
+    for (const int colour : {White, Black}) {
+        for (const int wing : {KingSide, QueenSide}) {
+            if (!(board.castlingRights & castlingRight(colour, wing))) continue;
+            const int rookSquare = board.castleRookSquare[wing][colour];
+            // K/Q/k/q name the outermost rook; any other rook is named by its file.
+            char letter;
+            if (rookSquare == outermostRook(board, colour, wing, board.castleKingSquare[colour]))
+                letter = wing == KingSide ? 'k' : 'q';
+            else
+                letter = static_cast<char>('a' + fileOf(rookSquare));
+            *out++ = colour == White ? static_cast<char>(letter - 'a' + 'A') : letter;
+        }
+    }
     *out++ = ' ';
     if (board.epFile) {
         *out++ = static_cast<char>('a' + ((board.epFile - 1) & 7));

@@ -1,6 +1,7 @@
 // Reading and writing FEN, and the board diagram.
 #include <string>
 
+#include "board/makemove.h"
 #include "board/perft.h"
 #include "board_fixture.h"
 
@@ -10,6 +11,21 @@ std::string toFen(const Board& board, int moveCount = 0) {
     char buffer[FenBufferSize];
     boardToFen(board, moveCount, buffer);
     return buffer;
+}
+
+// The castling moves the position allows, king-takes-rook form, in
+// generation order and separated by blanks.
+std::string castlingMoves(Board& board) {
+    MoveEntry legal[MaxMoves];
+    const int count = generateLegalMoves(board, legal, isInCheck(board));
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (!isCastle(legal[i].move)) continue;
+        char move[MoveTextSize];
+        if (!text.empty()) text += ' ';
+        text += moveToText(legal[i].move, 1, move);
+    }
+    return text;
 }
 
 }  // namespace
@@ -130,6 +146,48 @@ TEST_F(BoardTest, ChessNineSixtyCastlingData) {
     Board edge = fromFen("4k3/8/8/8/8/8/8/K6R w KQ - 0 1");
     EXPECT_EQ(edge.castlingRights, WhiteKingSideRight);
     EXPECT_EQ(edge.castleEmptyMask[KingSide][White], squares({B1, C1, D1, E1, F1, G1}));
+}
+
+// Castling rights keep their rook: a file letter names that rook even with a
+// second rook further out, K/Q/k/q name the outermost one, and the FEN written
+// reads back to the same board.
+TEST_F(BoardTest, CastlingRightsKeepTheirRookThroughFen) {
+    const struct {
+        const char* fen;
+        const char* written;
+        const char* castlings;  // legal castling moves, king takes rook
+    } cases[] = {
+        // Shredder letters naming the inner rook, each colour and wing.
+        {"4k3/8/8/8/8/8/8/4K1RR w G - 0 1", "4k3/8/8/8/8/8/8/4K1RR w G - 0 0", "e1g1"},
+        {"4k3/8/8/8/8/8/8/RR2K3 w B - 0 1", "4k3/8/8/8/8/8/8/RR2K3 w B - 0 0", "e1b1"},
+        {"rr2k1rr/8/8/8/8/8/8/4K3 b gb - 0 1", "rr2k1rr/8/8/8/8/8/8/4K3 b gb - 0 0", "e8g8 e8b8"},
+        {"rr2k1rr/pp4pp/8/8/8/8/PP4PP/RR2K1RR w BGbg - 0 1", "rr2k1rr/pp4pp/8/8/8/8/PP4PP/RR2K1RR w GBgb - 0 0",
+         "e1g1 e1b1"},
+        // King and inner rook swap squares; a rook already on its target.
+        {"rrk5/8/8/8/8/8/8/5KRR w Gb - 0 1", "rrk5/8/8/8/8/8/8/5KRR w Gb - 0 0", "f1g1"},
+        {"3k1r1r/8/8/8/8/8/8/R1RK4 b Cf - 0 1", "3k1r1r/8/8/8/8/8/8/R1RK4 b Cf - 0 0", "d8f8"},
+        // Letters naming the outermost rook are written as X-FEN letters.
+        {"rr2k1rr/pp4pp/8/8/8/8/PP4PP/RR2K1RR w HAha - 0 1", "rr2k1rr/pp4pp/8/8/8/8/PP4PP/RR2K1RR w KQkq - 0 0",
+         ""},
+        // X-FEN K and Q take the outermost rook even with an inner one.
+        {"4k3/8/8/8/8/8/8/RR2K1RR w KQ - 0 1", "4k3/8/8/8/8/8/8/RR2K1RR w KQ - 0 0", ""},
+        {"4k3/8/8/8/8/8/8/RR2K1RR w KB - 0 1", "4k3/8/8/8/8/8/8/RR2K1RR w KB - 0 0", "e1b1"},
+        // Standard chess is written as before.
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 0", "e1h1 e1a1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b Kq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R b Kq - 0 0", "e8a8"},
+        // No rook of the colour on the named file, or the king's own file:
+        // that right is left out.
+        {"4k3/8/8/8/8/8/8/4K2R w G - 0 1", "4k3/8/8/8/8/8/8/4K2R w - - 0 0", ""},
+        {"4k3/8/8/8/8/8/8/4K2R w E - 0 1", "4k3/8/8/8/8/8/8/4K2R w - - 0 0", ""},
+        {"4k2r/8/8/8/8/8/8/4K2R w hH - 0 1", "4k2r/8/8/8/8/8/8/4K2R w Kk - 0 0", "e1h1"},
+    };
+    for (const auto& c : cases) {
+        Board board = fromFen(c.fen);
+        EXPECT_TRUE(board.isConsistent()) << c.fen;
+        EXPECT_EQ(toFen(board), c.written) << c.fen;
+        EXPECT_EQ(castlingMoves(board), c.castlings) << c.fen;
+        EXPECT_TRUE(fromFen(c.written) == board) << c.fen;
+    }
 }
 
 TEST_F(BoardTest, KinglessAndTwoKingPositionsAreSafe) {

@@ -31,7 +31,9 @@ std::vector<SuiteLine> loadSuite() {
         ++number;
         const auto semicolon = text.find(';');
         if (semicolon == std::string::npos) continue;
-        SuiteLine line{number, text.substr(0, semicolon), {}};
+        std::string fen = text.substr(0, semicolon);
+        fen.erase(fen.find_last_not_of(' ') + 1);
+        SuiteLine line{number, fen, {}};
         std::istringstream fields(text.substr(semicolon));
         std::string field;
         while (std::getline(fields, field, ';')) {
@@ -43,6 +45,19 @@ std::vector<SuiteLine> loadSuite() {
         lines.push_back(line);
     }
     return lines;
+}
+
+// How a suite line shows in test listings and failure messages: its FEN.
+void PrintTo(const SuiteLine& line, std::ostream* out) { *out << line.fen; }
+
+// The case name: the line's number in the file, the side to move and the
+// castling rights ("line2_w_KQkq", "line42_b_none").
+std::string suiteLineName(const ::testing::TestParamInfo<SuiteLine>& info) {
+    std::istringstream fields(info.param.fen);
+    std::string placement, side, castling;
+    fields >> placement >> side >> castling;
+    if (castling.empty() || castling == "-") castling = "none";
+    return "line" + std::to_string(info.param.number) + "_" + side + "_" + castling;
 }
 
 class PerftSuiteLine : public ::testing::TestWithParam<SuiteLine> {
@@ -77,8 +92,7 @@ TEST_P(PerftSuiteLine, CountsMatch) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PerftSuite, PerftSuiteLine, ::testing::ValuesIn(loadSuite()),
-                         [](const auto& info) { return "line" + std::to_string(info.param.number); });
+INSTANTIATE_TEST_SUITE_P(PerftSuite, PerftSuiteLine, ::testing::ValuesIn(loadSuite()), suiteLineName);
 
 TEST_F(BoardTest, StartPositionCounts) {
     Board board;

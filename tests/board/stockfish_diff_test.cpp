@@ -1,6 +1,7 @@
 // Differential test against Stockfish: per-move perft counts (divide) of
 // positions reached by random playouts from the standard start and from
-// random Chess960 starts must agree move by move.
+// random Chess960 starts, and of positions whose castling rook is not the
+// outermost rook on its side, must agree move by move.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,9 +23,11 @@ constexpr const char* StockfishPath = "/usr/games/stockfish";
 #ifdef VEXLOR_SLOW_BUILD
 constexpr int PositionsPerStart = 50;
 constexpr int DivideDepth = 2;
+constexpr int InnerRookDepth = 3;
 #else
 constexpr int PositionsPerStart = 250;
 constexpr int DivideDepth = 3;
+constexpr int InnerRookDepth = 4;
 #endif
 
 // A Stockfish process driven through two pipes.
@@ -197,4 +200,32 @@ TEST_F(BoardTest, DivideAgreesWithStockfishOnRandomPositions) {
     // The sample is not degenerate: real trees, castling rights often left.
     EXPECT_GT(totalNodes, (DivideDepth >= 3 ? 1000ull : 100ull) * compared);
     EXPECT_GT(withCastling, compared / 4);
+}
+
+// Both colours and both wings, the right given by the inner rook's file while
+// a second rook stands further out: king and rook crossing, swapping squares
+// (f1/g1, d1/c1), a rook that stays on its target (f8), and open lines where
+// the castling path comes under attack and either rook can be taken.
+TEST_F(BoardTest, DivideAgreesWithStockfishWhenTheCastlingRookIsTheInnerOne) {
+    if (access(StockfishPath, X_OK) != 0) GTEST_SKIP() << "stockfish is not installed";
+    signal(SIGPIPE, SIG_IGN);
+    Stockfish stockfish;
+    ASSERT_TRUE(stockfish.start());
+    const char* const positions[] = {
+        "rr2kbn1/pppqpppp/2n5/3p4/8/5N2/PPPPBPPP/1NBQK1RR w Gb - 0 1",
+        "1nbqk1rr/pppp1ppp/5n2/4p3/4P3/2N5/PPPP1PPP/RR2KBN1 b Bg - 0 1",
+        "rrk1qbbn/pppppppp/8/8/8/8/PPPPPPPP/NBBQ1KRR w Gb - 0 1",
+        "qbbk1r1r/pppppppp/8/8/8/8/PPPPPPPP/R1RK1BBQ b Cf - 0 1",
+        "rr2k1r1/p4ppp/8/3q4/8/8/P4PPP/1R2K1RR w Gb - 0 1",
+    };
+    for (const char* fen : positions) {
+        Board board = fromFen(fen);
+        // The side to move can castle with its inner rook at once.
+        MoveEntry legal[MaxMoves];
+        const int count = generateLegalMoves(board, legal, isInCheck(board));
+        int castlings = 0;
+        for (int i = 0; i < count; ++i) castlings += isCastle(legal[i].move) ? 1 : 0;
+        EXPECT_EQ(castlings, 1) << fen;
+        EXPECT_EQ(ourDivide(board, InnerRookDepth), stockfish.divide(fen, InnerRookDepth)) << fen;
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -40,6 +41,9 @@ const SanCase sanCases[] = {
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "O-O-O", "e1c1"},
     {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "O-O", "e8g8"},
     {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "O-O-O", "e8c8"},
+    // Chess960 castling with the inner of two rooks.
+    {"4k3/8/8/8/8/8/8/4K1RR w G - 0 1", "O-O", "e1g1"},
+    {"4k3/8/8/8/8/8/8/RR2K3 w B - 0 1", "O-O-O", "e1b1"},
     // Promotions.
     {"5b2/4P1k1/8/8/8/8/8/4K3 w - - 0 1", "e8=Q", "e7e8q"},
     {"5b2/4P1k1/8/8/8/8/8/4K3 w - - 0 1", "e8=N+", "e7e8n"},
@@ -57,6 +61,18 @@ const SanCase sanCases[] = {
     {"4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", "Nd4", ""},  // only the pinned knight
 };
 
+// How a case shows in test listings and failure messages.
+void PrintTo(const SanCase& c, std::ostream* out) { *out << '"' << c.text << "\" in " << c.fen; }
+
+// The case name: its index and the text, letters and digits kept.
+std::string sanCaseName(const ::testing::TestParamInfo<SanCase>& info) {
+    std::string name = std::to_string(info.index) + "_";
+    for (const char* p = info.param.text; *p != '\0'; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    if (info.param.text[0] == '\0') name += "empty";
+    return name;
+}
+
 class SanReading : public ::testing::TestWithParam<SanCase> {};
 
 TEST_P(SanReading, MatchesTheGeneratorsMoveWord) {
@@ -73,7 +89,7 @@ TEST_P(SanReading, MatchesTheGeneratorsMoveWord) {
     EXPECT_EQ(board.key, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, SanReading, ::testing::ValuesIn(sanCases));
+INSTANTIATE_TEST_SUITE_P(Texts, SanReading, ::testing::ValuesIn(sanCases), sanCaseName);
 
 TEST(SanReading, EnPassantAndCastlingCarryTheirFlags) {
     ensureTables();
