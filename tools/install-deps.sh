@@ -32,7 +32,10 @@ if ! command -v dpkg >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; th
 fi
 missing=""
 for p in $pkgs; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+  case $(dpkg-query -W -f='${Status}' "$p" 2>/dev/null) in
+    *" installed") ;;
+    *) missing="$missing $p" ;;
+  esac
 done
 [ -z "$missing" ] && exit 0
 missing=${missing# }
