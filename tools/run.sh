@@ -13,13 +13,16 @@
 # The engine chosen is copied to build/vexlor with its opening book
 # build/vexlorbook-11.bin beside it, and started with build/ as its working
 # directory: the place to register in a GUI, where the engine finds its book
-# and vexlor.ini and writes its log. File names given as arguments are read
-# from there too.
+# and vexlor.ini and writes its log. Relative file names given as arguments
+# are taken from there too (tools/run.sh -perft 5 -fen ..., or
+# tools/run.sh -perftsuite ../tests/data/perftsuite.epd 4).
 #
-# The first build takes some HH minutes on 2 cores; later runs rebuild only what
-# changed. Progress goes to standard error, a line per step with the time
-# since the start; compiler output goes to build/pgo.log (build/plain.log).
-# Standard output belongs to the protocol: only the engine writes there.
+# The first build takes about 3 minutes on a 2-core machine shared with
+# other builds (75 s of processor time), plus any package install; later
+# runs rebuild only what changed. Progress goes to standard error, a line per
+# step with the time since the start; compiler output goes to build/pgo.log
+# (build/plain.log). Standard output belongs to the protocol: only the
+# engine writes there.
 set -e
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -42,10 +45,12 @@ step() {
   "$@" >>"$log" 2>&1
 }
 
+first=""
+[ -d build/pgo ] || first="; the first build takes about 3 minutes on 2 cores"
 log=build/pgo.log
 : >"$log"
 dir=""
-if step "configuring the profile-guided build in build/pgo (compiler output: build/pgo.log)" \
+if step "configuring the profile-guided build in build/pgo (compiler output: build/pgo.log$first)" \
     cmake --preset pgo -DBUILD_TESTING=OFF &&
   step "building the instrumented engine (1/3)" \
     cmake --build --preset pgo -j "$jobs" --target vexlor_pgo_instrumented &&
@@ -56,7 +61,7 @@ if step "configuring the profile-guided build in build/pgo (compiler output: bui
   [ -x build/pgo/vexlor ] && [ -f build/pgo/vexlorbook-11.bin ]; then
   dir=build/pgo
 else
-  say "the profile-guided build failed while $what (see build/pgo.log); using the plain default build"
+  say "the profile-guided build failed at this step: $what (see build/pgo.log); using the plain default build"
   log=build/plain.log
   : >"$log"
   if step "configuring the plain build in build/plain (compiler output: build/plain.log)" \
@@ -65,7 +70,7 @@ else
     [ -x build/plain/vexlor ] && [ -f build/plain/vexlorbook-11.bin ]; then
     dir=build/plain
   else
-    say "the build failed while $what; the end of build/plain.log:"
+    say "the build failed at this step: $what; the end of build/plain.log:"
     tail -n 30 build/plain.log >&2
     exit 1
   fi
