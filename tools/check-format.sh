@@ -18,9 +18,7 @@ skip="src/eval/kpk_table.cpp"
 
 cf=${CLANG_FORMAT:-clang-format}
 if ! command -v "$cf" >/dev/null 2>&1 && [ -z "${CLANG_FORMAT:-}" ]; then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  { $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq clang-format; } \
-    >/dev/null 2>&1 || true
+  "$(dirname "$0")/install-deps.sh" clang-format || true
 fi
 if ! command -v "$cf" >/dev/null 2>&1; then
   echo "check-format: $cf not found and could not be installed; format check skipped"

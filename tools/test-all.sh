@@ -11,7 +11,7 @@
 # leaves this out).
 set -e
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
+tools/install-deps.sh tests
 jobs=$(nproc)
 failed=""
 if [ "${VEXLOR_SKIP_FORMAT:-0}" != 1 ]; then

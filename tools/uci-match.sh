@@ -57,10 +57,7 @@ command -v polyglot >/dev/null || missing="$missing polyglot"
 command -v fairymax >/dev/null || missing="$missing fairymax"
 command -v phalanx >/dev/null || missing="$missing phalanx"
 if [ -n "$missing" ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing || exit 2
+  "$(dirname "$0")/install-deps.sh" $missing || exit 2
 fi
 
 [ -z "$workdir" ] && workdir="$(mktemp -d /tmp/uci-match.XXXXXX)"

@@ -51,11 +51,7 @@ for opponent in $opponents; do
     [ -x /usr/games/$opponent ] || need="$need $opponent"
 done
 if [ -n "$need" ]; then
-    echo "installing:$need"
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO=sudo
-    $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $need >/dev/null ||
-        { echo "could not install$need"; exit 2; }
+    "$root/tools/install-deps.sh" $need || { echo "could not install$need"; exit 2; }
 fi
 
 [ -n "$workdir" ] || workdir=$(mktemp -d /tmp/xboard-match.XXXXXX)
