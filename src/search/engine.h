@@ -247,8 +247,12 @@ public:
     void attachOutput(EngineOutput* newOutput);
 
     // Threads of the search, 1..MaxSearchThreads, the Engine's own included;
-    // the helpers are started here, once, and reused by every search. Returns
-    // the number in force (fewer than asked when the system refuses some).
+    // the helpers are started here, once, and reused by every search. A
+    // request outside the range is taken as its nearer end. Returns the
+    // number in force afterwards, always threadCount(): the request when
+    // every helper started, fewer (at least 1) when memory or the system
+    // refused one; the helpers started are kept and the log says how many
+    // threads are in force. Never fails otherwise.
     // A search with limited strength uses only the Engine's own thread.
     int setThreads(int count);
     int threadCount() const { return helpers ? helpers->count() + 1 : 1; }

@@ -3,8 +3,14 @@
 // a one-thread search does.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "eval/strength.h"
+#include "failing_allocation.h"
 #include "search_fixture.h"
+#include "support/engine_run.h"
 
 namespace {
 
@@ -155,6 +161,66 @@ TEST(ThreadedSearch, LimitedStrengthSearchesAlone) {
     setStrength(0, StrengthMaxElo);
     EXPECT_EQ(t.engine->searchedNodes(), t.engine->nodes);
     EXPECT_NE(t.engine->lastMove, 0u);
+}
+
+// Memory refused while the helpers are made, at every step in turn (the
+// helper's record, its Engine and the Engine's members, the thread's own
+// record, the list of helpers): setThreads keeps the helpers made so far,
+// says how many threads are in force, and they search.
+TEST(ThreadedSearch, RefusedMemoryKeepsTheHelpersMadeSoFar) {
+    bool fewer = false;
+    int inForce = 0;
+    for (long granted = 0; inForce < 4; ++granted) {
+        ASSERT_LT(granted, 100) << "four threads never started";
+        ThreadedEngine t(1);
+        {
+            AllocationLimit limit(granted);
+            inForce = t.engine->setThreads(4);
+        }
+        ASSERT_GE(inForce, 1) << granted;
+        ASSERT_LE(inForce, 4) << granted;
+        EXPECT_EQ(t.engine->threadCount(), inForce) << granted;
+        if (inForce > 1 && inForce < 4) fewer = true;
+        t.engine->setStartPosition();
+        searchDepth(*t.engine, 6);
+        EXPECT_NE(t.engine->lastMove, 0u) << granted;
+        ASSERT_EQ(t.output.bestMoves.size(), 1u) << granted;
+        EXPECT_EQ(t.output.bestMoves[0], StopNormal) << granted;
+        EXPECT_EQ(t.engine->setThreads(3), 3) << granted;
+    }
+    EXPECT_TRUE(fewer);
+}
+
+// Threads the system refuses (here: thread stacks of 256 MB in 1 GB of
+// address space, so that the fourth thread's stack does not fit while its
+// Engine still does) leave the engine working with the threads it got, and
+// the log says how many.
+TEST(ThreadedSearch, RefusedThreadsLeaveAWorkingEngine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit this test sets";
+#else
+    EngineRun run;
+    run.dir.writeFile("vexlor.ini", FullTextLogIni);
+    const std::string command =
+        std::string("ulimit -s 262144 && ulimit -v 1000000 || exit 77; exec ") + VEXLOR_EXE;
+    run.result = runProcess("/bin/sh", {"-c", command},
+                            "uci\nsetoption name Threads value 16\nisready\nposition startpos\ngo depth 6\nquit\n",
+                            run.dir.path());
+    if (run.result.exitStatus == 77) GTEST_SKIP() << "the shell may not set these limits";
+    // Ended by quit, not by a signal or the time-out.
+    EXPECT_FALSE(run.result.timedOut);
+    EXPECT_GE(run.result.exitStatus, 0) << run.result.errors;
+    const std::string& out = run.result.output;
+    EXPECT_NE(out.find("readyok"), std::string::npos) << out;
+    EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
+    const std::string log = run.textLog();
+    const char* const refusal = "16 threads not available, using ";
+    const size_t at = log.find(refusal);
+    ASSERT_NE(at, std::string::npos) << log;
+    const int inForce = std::atoi(log.c_str() + at + std::strlen(refusal));
+    EXPECT_GT(inForce, 1) << log;
+    EXPECT_LT(inForce, 16) << log;
+#endif
 }
 
 }  // namespace
