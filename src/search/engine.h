@@ -313,9 +313,10 @@ public:
     // Microseconds since searchStart.
     double elapsedMicroseconds() const;
 
-    // Nodes of this search: the Engine's own and its helpers' as last
-    // published. A node limit counts the Engine's own alone.
-    uint64_t searchedNodes() const { return helpers ? nodes + helpers->nodes() : nodes; }
+    // Nodes of this search: the Engine's own and, when the helpers search
+    // beside it, theirs as last published. A node limit counts the Engine's
+    // own alone.
+    uint64_t searchedNodes() const { return helpersInSearch ? nodes + helpers->nodes() : nodes; }
 
     // Sets searchStart to the wall clock.
     void startClock();
@@ -406,6 +407,7 @@ private:
     const std::atomic<int>* mainIteration = nullptr;
     std::atomic<uint64_t>* helperNodes = nullptr;
     int helperIteration = 0;
+    bool helpersInSearch = false;       // the helpers were started for this search
     bool clearHashAfterSearch = false;  // a Clear Hash that came during a threaded search
     void startHelpers();
     void stopHelpers();

@@ -109,6 +109,8 @@ int Engine::setThreads(int count) {
     if (count < 1) count = 1;
     if (count > MaxSearchThreads) count = MaxSearchThreads;
     if (count == threadCount()) return count;
+    // The helpers that searched last are replaced, their counts with them.
+    helpersInSearch = false;
     if (count == 1) {
         helpers.reset();
     } else {
@@ -124,8 +126,11 @@ int Engine::setThreads(int count) {
 }
 
 // Helpers search only at full strength: a limited strength is one thread's.
+// Until they start, their counts are the last search's and stay out of this
+// one's.
 void Engine::startHelpers() {
-    if (helpers && !strengthLimited) helpers->start(*this);
+    helpersInSearch = helpers && !strengthLimited;
+    if (helpersInSearch) helpers->start(*this);
 }
 
 void Engine::stopHelpers() {

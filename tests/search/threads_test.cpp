@@ -14,6 +14,14 @@
 
 namespace {
 
+// A limited strength for its lifetime.
+struct LimitedStrength {
+    explicit LimitedStrength(int elo) { setStrength(1, elo); }
+    ~LimitedStrength() { setStrength(0, StrengthMaxElo); }
+    LimitedStrength(const LimitedStrength&) = delete;
+    LimitedStrength& operator=(const LimitedStrength&) = delete;
+};
+
 // An Engine searching with `threads` threads and recording its reports.
 struct ThreadedEngine {
     RecordingOutput output;
@@ -161,6 +169,27 @@ TEST(ThreadedSearch, LimitedStrengthSearchesAlone) {
     setStrength(0, StrengthMaxElo);
     EXPECT_EQ(t.engine->searchedNodes(), t.engine->nodes);
     EXPECT_NE(t.engine->lastMove, 0u);
+}
+
+// After a threaded search, a search the helpers sit out (a limited strength
+// searches alone) counts only its own nodes: the helpers' counts of the
+// search before are not part of it, in the reports or afterwards.
+TEST(ThreadedSearch, ASearchWithoutHelpersCountsOnlyItsOwnNodes) {
+    ThreadedEngine t(4);
+    setFen(*t.engine, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8");
+    searchDepth(*t.engine, 9);
+    ASSERT_GT(t.engine->searchedNodes(), t.engine->nodes);
+    t.output.lines.clear();
+    {
+        LimitedStrength limited(1500);
+        searchDepth(*t.engine, 1);
+    }
+    ASSERT_FALSE(t.output.lines.empty());
+    EXPECT_EQ(t.output.lines.back().nodes, t.engine->nodes);
+    EXPECT_EQ(t.engine->searchedNodes(), t.engine->nodes);
+    // The helpers count again in the next search they join.
+    searchDepth(*t.engine, 9);
+    EXPECT_GT(t.engine->searchedNodes(), t.engine->nodes);
 }
 
 // Memory refused while the helpers are made, at every step in turn (the
