@@ -12,12 +12,22 @@
 
 namespace {
 
-// Truncates a non-negative double into the int range (times and speeds are
-// printed as 32-bit numbers; a very short time must not overflow them).
+// Truncates a non-negative double into the int range (times are printed as
+// 32-bit numbers; a very short time must not overflow them).
 int truncateToInt(double value) {
     if (!(value > 0.0)) return 0;
     if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
     return static_cast<int>(value);
+}
+
+// Nodes a second over `micros` microseconds. The speed is printed in 64 bits:
+// a search with many threads may pass 2^31 nodes a second, and a count of
+// this search's own nodes over its own time never comes near 2^64.
+unsigned long long nodesPerSecond(uint64_t nodes, double micros) {
+    const double speed = static_cast<double>(nodes) * 1000000.0 / micros;
+    if (!(speed > 0.0)) return 0;
+    if (speed >= 18446744073709551615.0) return ULLONG_MAX;
+    return static_cast<unsigned long long>(speed);
 }
 
 void moveText(Move move, int chess960, char* out) {
@@ -51,17 +61,18 @@ void formatUciInfo(char* out, int multiPvIndex, int depth, int score, const Move
 
     // A zero time is shown as 16 ms and the speed computed over 16 ms.
     int time = 16;
-    int nps = truncateToInt(static_cast<double>(nodes) * 1000000.0 / 16000.0);
+    unsigned long long nps = nodesPerSecond(nodes, 16000.0);
     if (elapsedMicros != 0.0) {
         time = truncateToInt(elapsedMicros * 0.001);
-        nps = truncateToInt(static_cast<double>(nodes) * 1000000.0 / elapsedMicros);
+        nps = nodesPerSecond(nodes, elapsedMicros);
     }
 
     char prefix[32] = "";
     if (multiPvIndex > 0) std::snprintf(prefix, sizeof prefix, "multipv %d ", multiPvIndex);
-    std::snprintf(out, LineBufferSize, "info %sdepth %d seldepth %d score %s %d %stime %d nodes %llu nps %d pv %s",
-                  prefix, depth, static_cast<int>(selDepth), uciScoreKind(score), uciScoreValue(score),
-                  uciBoundText(bound), time, static_cast<unsigned long long>(nodes), nps, pvText);
+    std::snprintf(out, LineBufferSize,
+                  "info %sdepth %d seldepth %d score %s %d %stime %d nodes %llu nps %llu pv %s", prefix, depth,
+                  static_cast<int>(selDepth), uciScoreKind(score), uciScoreValue(score), uciBoundText(bound), time,
+                  static_cast<unsigned long long>(nodes), nps, pvText);
 }
 
 void formatBestMove(char* out, Move best, Move ponder, int chess960) {

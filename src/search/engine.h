@@ -247,8 +247,12 @@ public:
     void attachOutput(EngineOutput* newOutput);
 
     // Threads of the search, 1..MaxSearchThreads, the Engine's own included;
-    // the helpers are started here, once, and reused by every search. Returns
-    // the number in force (fewer than asked when the system refuses some).
+    // the helpers are started here, once, and reused by every search. A
+    // request outside the range is taken as its nearer end. Returns the
+    // number in force afterwards, always threadCount(): the request when
+    // every helper started, fewer (at least 1) when memory or the system
+    // refused one; the helpers started are kept and the log says how many
+    // threads are in force. Never fails otherwise.
     // A search with limited strength uses only the Engine's own thread.
     int setThreads(int count);
     int threadCount() const { return helpers ? helpers->count() + 1 : 1; }
@@ -309,9 +313,10 @@ public:
     // Microseconds since searchStart.
     double elapsedMicroseconds() const;
 
-    // Nodes of this search: the Engine's own and its helpers' as last
-    // published. A node limit counts the Engine's own alone.
-    uint64_t searchedNodes() const { return helpers ? nodes + helpers->nodes() : nodes; }
+    // Nodes of this search: the Engine's own and, when the helpers search
+    // beside it, theirs as last published. A node limit counts the Engine's
+    // own alone.
+    uint64_t searchedNodes() const { return helpersInSearch ? nodes + helpers->nodes() : nodes; }
 
     // Sets searchStart to the wall clock.
     void startClock();
@@ -402,6 +407,7 @@ private:
     const std::atomic<int>* mainIteration = nullptr;
     std::atomic<uint64_t>* helperNodes = nullptr;
     int helperIteration = 0;
+    bool helpersInSearch = false;       // the helpers were started for this search
     bool clearHashAfterSearch = false;  // a Clear Hash that came during a threaded search
     void startHelpers();
     void stopHelpers();

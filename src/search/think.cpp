@@ -328,6 +328,7 @@ int Engine::think(int ponder) {
     pondering = ponder ? 1 : 0;
     searching = 1;
     nodes = 0;
+    helpersInSearch = false;
     resultMove = 0;
     mateFound = 0;
 

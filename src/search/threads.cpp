@@ -3,8 +3,10 @@
 
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "eval/strength.h"
+#include "log/logger.h"
 #include "search/engine.h"
 
 int HelperThreads::resize(int count) {
@@ -25,19 +27,36 @@ int HelperThreads::resize(int count) {
         busy = 0;
     }
 
-    for (int i = 0; i < count; ++i) {
+    // The first refusal ends the growth: the helpers started so far stay.
+    for (int i = 0; i < count; ++i)
+        if (!addHelper(i + 1)) break;
+    return this->count();
+}
+
+// std::thread and the allocations of the standard library (an Engine's
+// members, the thread's own record, the list's growth) report a refusal only
+// by exception, so this is the one place that catches them: a refused helper
+// leaves nothing behind and the search goes on with the helpers there are.
+bool HelperThreads::addHelper(int index) {
+    try {
         std::unique_ptr<Helper> helper(new (std::nothrow) Helper());
-        if (!helper) break;
+        if (!helper) return false;
         helper->engine.reset(new (std::nothrow) Engine());
         if (!helper->engine || !helper->engine->becomeHelper(&stopFlag, &mainIteration, &helper->publishedNodes))
-            break;
+            return false;
+        // Room in the list first: once the thread runs, nothing may fail.
+        helpers.reserve(helpers.size() + 1);
         // A new thread waits for the next search, not one already handed out.
         Helper* raw = helper.get();
         const uint64_t current = searchNumber;
-        helper->thread = std::thread([this, raw, i, current] { run(*raw, i + 1, current); });
+        helper->thread = std::thread([this, raw, index, current] { run(*raw, index, current); });
         helpers.push_back(std::move(helper));
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    return this->count();
 }
 
 void HelperThreads::start(const Engine& main) {
@@ -90,18 +109,28 @@ int Engine::setThreads(int count) {
     if (count < 1) count = 1;
     if (count > MaxSearchThreads) count = MaxSearchThreads;
     if (count == threadCount()) return count;
+    // The helpers that searched last are replaced, their counts with them.
+    helpersInSearch = false;
     if (count == 1) {
         helpers.reset();
-        return 1;
+    } else {
+        if (!helpers) helpers.reset(new (std::nothrow) HelperThreads());
+        if (helpers) helpers->resize(count - 1);
     }
-    if (!helpers) helpers.reset(new (std::nothrow) HelperThreads());
-    if (!helpers) return 1;
-    return helpers->resize(count - 1) + 1;
+    const int inForce = threadCount();
+    if (inForce < count)
+        logger.logWrite(LogError, "%d threads not available, using %d", count, inForce);
+    else
+        logger.logWrite(LogInfo, "Threads : %d in force", inForce);
+    return inForce;
 }
 
 // Helpers search only at full strength: a limited strength is one thread's.
+// Until they start, their counts are the last search's and stay out of this
+// one's.
 void Engine::startHelpers() {
-    if (helpers && !strengthLimited) helpers->start(*this);
+    helpersInSearch = helpers && !strengthLimited;
+    if (helpersInSearch) helpers->start(*this);
 }
 
 void Engine::stopHelpers() {

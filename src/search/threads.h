@@ -28,8 +28,8 @@ public:
     HelperThreads& operator=(const HelperThreads&) = delete;
 
     // Stops and joins the threads there are, then starts `count` new idle
-    // ones, each with its own Engine. Returns how many were started (fewer
-    // when memory or the system refuses one).
+    // ones, each with its own Engine. Returns how many were started: fewer
+    // when memory or the system refuses one, and those keep working.
     int resize(int count);
     int count() const { return static_cast<int>(helpers.size()); }
 
@@ -55,6 +55,9 @@ private:
         std::atomic<uint64_t> publishedNodes{0};
     };
 
+    // Starts one more idle helper; false (nothing added) when memory or the
+    // system refuses it.
+    bool addHelper(int index);
     void run(Helper& helper, int index, uint64_t seen);
 
     std::vector<std::unique_ptr<Helper>> helpers;

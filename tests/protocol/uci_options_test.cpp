@@ -506,7 +506,10 @@ TEST(UciText, InfoLines) {
          "info depth 7 seldepth 9 score cp 0 time 16 nodes 160 nps 10000 pv e2e4 e7e5"},
         // A tiny time must not overflow the speed.
         {0, 0, BoundExact, 1.0, 5000000000ull,
-         "info depth 7 seldepth 9 score cp 0 time 0 nodes 5000000000 nps 2147483647 pv e2e4 e7e5"},
+         "info depth 7 seldepth 9 score cp 0 time 0 nodes 5000000000 nps 5000000000000000 pv e2e4 e7e5"},
+        // Many threads pass 2^31 nodes a second: the speed is not cut there.
+        {0, 0, BoundExact, 2000000.0, 6000000000ull,
+         "info depth 7 seldepth 9 score cp 0 time 2000 nodes 6000000000 nps 3000000000 pv e2e4 e7e5"},
         {3, 12, BoundExact, 1000.0, 10,
          "info multipv 3 depth 7 seldepth 9 score cp 12 time 1 nodes 10 nps 10000 pv e2e4 e7e5"},
     };

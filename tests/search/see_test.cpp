@@ -1,6 +1,8 @@
 // Static exchange evaluation on hand-made positions.
 #include "board/see.h"
 
+#include <ostream>
+
 #include "search_fixture.h"
 
 namespace {
@@ -23,6 +25,11 @@ const SeeCase SeeCases[] = {
     {"PawnPushToFreeSquare", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e2e3", 0},
     {"BlackRookTakesPawnDefendedOnce", "4k3/8/8/3r4/8/3P4/2P5/4K3 b - - 0 1", "d5d3", -400},
 };
+
+// A case as test lists and failure messages show it.
+void PrintTo(const SeeCase& c, std::ostream* out) {
+    *out << c.name << ": " << c.move << " in " << c.fen << " is worth " << c.expected;
+}
 
 class SeeTest : public ::testing::TestWithParam<SeeCase> {};
 

@@ -3,10 +3,24 @@
 // a one-thread search does.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "eval/strength.h"
+#include "failing_allocation.h"
 #include "search_fixture.h"
+#include "support/engine_run.h"
 
 namespace {
+
+// A limited strength for its lifetime.
+struct LimitedStrength {
+    explicit LimitedStrength(int elo) { setStrength(1, elo); }
+    ~LimitedStrength() { setStrength(0, StrengthMaxElo); }
+    LimitedStrength(const LimitedStrength&) = delete;
+    LimitedStrength& operator=(const LimitedStrength&) = delete;
+};
 
 // An Engine searching with `threads` threads and recording its reports.
 struct ThreadedEngine {
@@ -155,6 +169,87 @@ TEST(ThreadedSearch, LimitedStrengthSearchesAlone) {
     setStrength(0, StrengthMaxElo);
     EXPECT_EQ(t.engine->searchedNodes(), t.engine->nodes);
     EXPECT_NE(t.engine->lastMove, 0u);
+}
+
+// After a threaded search, a search the helpers sit out (a limited strength
+// searches alone) counts only its own nodes: the helpers' counts of the
+// search before are not part of it, in the reports or afterwards.
+TEST(ThreadedSearch, ASearchWithoutHelpersCountsOnlyItsOwnNodes) {
+    ThreadedEngine t(4);
+    setFen(*t.engine, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8");
+    searchDepth(*t.engine, 9);
+    ASSERT_GT(t.engine->searchedNodes(), t.engine->nodes);
+    t.output.lines.clear();
+    {
+        LimitedStrength limited(1500);
+        searchDepth(*t.engine, 1);
+    }
+    ASSERT_FALSE(t.output.lines.empty());
+    EXPECT_EQ(t.output.lines.back().nodes, t.engine->nodes);
+    EXPECT_EQ(t.engine->searchedNodes(), t.engine->nodes);
+    // The helpers count again in the next search they join.
+    searchDepth(*t.engine, 9);
+    EXPECT_GT(t.engine->searchedNodes(), t.engine->nodes);
+}
+
+// Memory refused while the helpers are made, at every step in turn (the
+// helper's record, its Engine and the Engine's members, the thread's own
+// record, the list of helpers): setThreads keeps the helpers made so far,
+// says how many threads are in force, and they search.
+TEST(ThreadedSearch, RefusedMemoryKeepsTheHelpersMadeSoFar) {
+    bool fewer = false;
+    int inForce = 0;
+    for (long granted = 0; inForce < 4; ++granted) {
+        ASSERT_LT(granted, 100) << "four threads never started";
+        ThreadedEngine t(1);
+        {
+            AllocationLimit limit(granted);
+            inForce = t.engine->setThreads(4);
+        }
+        ASSERT_GE(inForce, 1) << granted;
+        ASSERT_LE(inForce, 4) << granted;
+        EXPECT_EQ(t.engine->threadCount(), inForce) << granted;
+        if (inForce > 1 && inForce < 4) fewer = true;
+        t.engine->setStartPosition();
+        searchDepth(*t.engine, 6);
+        EXPECT_NE(t.engine->lastMove, 0u) << granted;
+        ASSERT_EQ(t.output.bestMoves.size(), 1u) << granted;
+        EXPECT_EQ(t.output.bestMoves[0], StopNormal) << granted;
+        EXPECT_EQ(t.engine->setThreads(3), 3) << granted;
+    }
+    EXPECT_TRUE(fewer);
+}
+
+// Threads the system refuses (here: thread stacks of 256 MB in 1 GB of
+// address space, so that the fourth thread's stack does not fit while its
+// Engine still does) leave the engine working with the threads it got, and
+// the log says how many.
+TEST(ThreadedSearch, RefusedThreadsLeaveAWorkingEngine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit this test sets";
+#else
+    EngineRun run;
+    run.dir.writeFile("vexlor.ini", FullTextLogIni);
+    const std::string command =
+        std::string("ulimit -s 262144 && ulimit -v 1000000 || exit 77; exec ") + VEXLOR_EXE;
+    run.result = runProcess("/bin/sh", {"-c", command},
+                            "uci\nsetoption name Threads value 16\nisready\nposition startpos\ngo depth 6\nquit\n",
+                            run.dir.path());
+    if (run.result.exitStatus == 77) GTEST_SKIP() << "the shell may not set these limits";
+    // Ended by quit, not by a signal or the time-out.
+    EXPECT_FALSE(run.result.timedOut);
+    EXPECT_GE(run.result.exitStatus, 0) << run.result.errors;
+    const std::string& out = run.result.output;
+    EXPECT_NE(out.find("readyok"), std::string::npos) << out;
+    EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
+    const std::string log = run.textLog();
+    const char* const refusal = "16 threads not available, using ";
+    const size_t at = log.find(refusal);
+    ASSERT_NE(at, std::string::npos) << log;
+    const int inForce = std::atoi(log.c_str() + at + std::strlen(refusal));
+    EXPECT_GT(inForce, 1) << log;
+    EXPECT_LT(inForce, 16) << log;
+#endif
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // Time budgets and poll: the limits that end a search.
+#include <ostream>
+
 #include "search_fixture.h"
 
 namespace {
@@ -29,6 +31,13 @@ const BudgetCase BudgetCases[] = {
     {"InfiniteNeverEnds", ModeInfinite, 60000.0f, 0, 0, 0, 4294967295u},
     {"NegativeClockGivesZero", ModeClock, -500.0f, 0, 0, 10, 0},
 };
+
+// A case as test lists and failure messages show it.
+void PrintTo(const BudgetCase& c, std::ostream* out) {
+    *out << c.name << ": mode " << c.mode << ", clock " << c.clock << " ms, " << c.movesToGo
+         << " moves to go, increment " << c.increment << " ms, search " << c.searchCount << " gives " << c.expected
+         << " us";
+}
 
 class BudgetTest : public ::testing::TestWithParam<BudgetCase> {};
 
