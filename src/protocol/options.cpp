@@ -65,14 +65,14 @@ void applyElo(ProtocolHandler& h, const OptionValue& v) { setStrength(h.strength
 void applyMoveOverhead(ProtocolHandler& h, const OptionValue& v) { h.engine->setMoveOverhead(v.number); }
 
 // The system may refuse threads (memory, process limits): the search then
-// runs with those it could start, and the GUI is told how many that is.
+// runs with those it could start (the Engine logs it), and the GUI is told
+// how many that is.
 void applyThreads(ProtocolHandler& h, const OptionValue& v) {
     const int inForce = h.engine->setThreads(v.number);
     if (inForce == v.number) return;
     char text[160];
     std::snprintf(text, sizeof text, "%d search threads asked for, %d in force: the system refused more", v.number,
                   inForce);
-    logger.logWrite(LogError, "%s", text);
     h.reportOption(text);
 }
 

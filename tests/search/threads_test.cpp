@@ -228,27 +228,44 @@ TEST(ThreadedSearch, RefusedThreadsLeaveAWorkingEngine) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve far more address space than the limit this test sets";
 #else
-    EngineRun run;
-    run.dir.writeFile("vexlor.ini", FullTextLogIni);
-    const std::string command =
-        std::string("ulimit -s 262144 && ulimit -v 1000000 || exit 77; exec ") + VEXLOR_EXE;
-    run.result = runProcess("/bin/sh", {"-c", command},
-                            "uci\nsetoption name Threads value 16\nisready\nposition startpos\ngo depth 6\nquit\n",
-                            run.dir.path());
-    if (run.result.exitStatus == 77) GTEST_SKIP() << "the shell may not set these limits";
-    // Ended by quit, not by a signal or the time-out.
-    EXPECT_FALSE(run.result.timedOut);
-    EXPECT_GE(run.result.exitStatus, 0) << run.result.errors;
-    const std::string& out = run.result.output;
-    EXPECT_NE(out.find("readyok"), std::string::npos) << out;
-    EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
-    const std::string log = run.textLog();
-    const char* const refusal = "16 threads not available, using ";
-    const size_t at = log.find(refusal);
-    ASSERT_NE(at, std::string::npos) << log;
-    const int inForce = std::atoi(log.c_str() + at + std::strlen(refusal));
-    EXPECT_GT(inForce, 1) << log;
-    EXPECT_LT(inForce, 16) << log;
+    // Both protocols keep the engine going and tell the GUI in their form.
+    // (XBoard's quit ends the search before its move: its thinking lines
+    // show that it ran.)
+    struct Case {
+        const char* input;
+        const char* told;
+        const char* ready;
+        const char* searched;
+    };
+    const Case cases[] = {
+        {"uci\nsetoption name Threads value 16\nisready\nposition startpos\ngo depth 6\nquit\n",
+         "info string 16 search threads asked for, ", "readyok", "bestmove "},
+        {"xboard\nprotover 2\nnew\ncores 16\nping 1\nsd 6\ngo\nquit\n", "telluser 16 search threads asked for, ",
+         "pong 1", "\n1 "},
+    };
+    for (const Case& c : cases) {
+        EngineRun run;
+        run.dir.writeFile("vexlor.ini", FullTextLogIni);
+        const std::string command =
+            std::string("ulimit -s 262144 && ulimit -v 1000000 || exit 77; exec ") + VEXLOR_EXE;
+        run.result = runProcess("/bin/sh", {"-c", command}, c.input, run.dir.path());
+        if (run.result.exitStatus == 77) GTEST_SKIP() << "the shell may not set these limits";
+        // Ended by quit, not by a signal or the time-out.
+        EXPECT_FALSE(run.result.timedOut) << c.input;
+        EXPECT_GE(run.result.exitStatus, 0) << run.result.errors;
+        const std::string& out = run.result.output;
+        EXPECT_NE(out.find(c.ready), std::string::npos) << out;
+        EXPECT_NE(out.find(c.searched), std::string::npos) << out;
+        const std::string log = run.textLog();
+        const char* const refusal = "16 threads not available, using ";
+        const size_t at = log.find(refusal);
+        ASSERT_NE(at, std::string::npos) << log;
+        const int inForce = std::atoi(log.c_str() + at + std::strlen(refusal));
+        EXPECT_GT(inForce, 1) << log;
+        EXPECT_LT(inForce, 16) << log;
+        const std::string told = std::string(c.told) + std::to_string(inForce) + " in force";
+        EXPECT_NE(out.find(told), std::string::npos) << out;
+    }
 #endif
 }
 
