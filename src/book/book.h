@@ -21,6 +21,8 @@
 #include "board/types.h"
 #include "book/polyglot.h"
 
+class InputFile;
+
 inline constexpr char BookMagic[4] = {'B', 'O', 'O', 'K'};
 inline constexpr std::uint32_t BookFormatWord = 65537;  // 0x00010001
 inline constexpr int BookMaxMoves = 16;                 // moves kept per position
@@ -39,6 +41,8 @@ enum class BookLoadStatus {
     ReadError,         // reading failed (a directory, an input/output error)
     Empty,             // the file holds no byte
     PolyglotUnusable,  // whole 16-byte records, but the Polyglot reader refused them
+    NotRegular,        // a device, a FIFO or a socket: not read at all
+    TooLarge,          // more than the memory available can hold: nothing kept
 };
 
 // Which kind of book was read. A file beginning with the magic "BOOK" is a
@@ -101,8 +105,10 @@ public:
     // reads the file, in either format (the Engine's loadBook also turns its
     // book use on). Returns 1 when the file was read (also when it was
     // truncated: the complete records are kept), 0 when it is missing,
-    // cannot be read or is not a book of either format; loadStatus() tells
-    // which, and the reason is logged.
+    // cannot be read, is no regular file (a FIFO or a device is never
+    // read, so neither can hang or exhaust the engine), is too large for
+    // the memory available, or is not a book of either format; loadStatus()
+    // tells which, and the reason is logged. No exception leaves it.
     int load(const char* fileName);
 
     // The format of the book held (Vexlor when empty).
@@ -126,8 +132,8 @@ public:
     // ---- Parts of load and of the Engine's probe ----
 
     // Empties the book and reads the file (the reseeding is load's). Returns 1 when read, 0 when missing,
-    // unreadable or not a book (loadStatus() tells which). A file shorter than its counts keeps the complete
-    // records before the end of the data.
+    // unreadable, no regular file, too large or not a book (loadStatus() tells which; see load). A file
+    // shorter than its counts keeps the complete records before the end of the data.
     int readFile(const char* fileName);
 
     // The book move for the position: a weighted random choice among its
@@ -210,6 +216,7 @@ private:
     void makeRoom(Position& position);
     void rebuildIndex();
     void setStatus(BookLoadStatus newStatus, const char* cause = nullptr);
+    int readOpenFile(InputFile& file, const char* fileName);
     BookLoadStatus readPolyglot(const std::uint8_t* data, std::size_t size, std::string& problem);
     int finishPolyglotLoad(BookLoadStatus outcome, const std::string& problem, std::size_t fileSize,
                            const char* fileName);
