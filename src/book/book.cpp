@@ -202,7 +202,65 @@ struct BookFileWriter::Output {
 BookFileWriter::BookFileWriter() = default;
 BookFileWriter::~BookFileWriter() = default;
 
+namespace {
+
+// Reads the first bytes of an open file: how many of `size` were read, -1
+// on an error of the system.
+std::ptrdiff_t readStart(InputFile& file, std::uint8_t* out, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const std::ptrdiff_t n = file.read(out + got, size - got);
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+}  // namespace
+
+bool isVexlorBookFile(const char* fileName) {
+    InputFile file;
+    if (file.open(fileName) != InputFile::Status::Open) return false;
+    std::uint8_t magic[sizeof BookMagic];
+    return readStart(file, magic, sizeof magic) == static_cast<std::ptrdiff_t>(sizeof magic) &&
+           std::memcmp(magic, BookMagic, sizeof magic) == 0;
+}
+
+bool mayWriteBookOver(const char* fileName, std::string& reason) {
+    if (lookUpFile(fileName).kind != FileKind::Regular) return true;
+    InputFile file;
+    const InputFile::Status opened = file.open(fileName);
+    // Gone since the look-up: nothing to keep.
+    if (opened == InputFile::Status::NotFound) return true;
+    if (opened != InputFile::Status::Open) {
+        reason = std::string("exists and cannot be read to tell whether it is a book (") +
+                 std::strerror(file.errorNumber()) + "), so it is left as it is";
+        return false;
+    }
+    if (file.size() == 0) return true;
+    std::uint8_t magic[sizeof BookMagic];
+    const std::ptrdiff_t got = readStart(file, magic, sizeof magic);
+    if (got < 0) {
+        reason = std::string("exists and cannot be read to tell whether it is a book (") +
+                 std::strerror(file.errorNumber()) + "), so it is left as it is";
+        return false;
+    }
+    if (got == 0 ||
+        (got == static_cast<std::ptrdiff_t>(sizeof magic) && std::memcmp(magic, BookMagic, sizeof magic) == 0))
+        return true;
+    reason =
+        "exists and is not a Vexlor book (it does not begin with \"BOOK\"), so it is left as it is: name another "
+        "book file, or remove this one first if it is not needed";
+    return false;
+}
+
 bool BookFileWriter::open(const char* fileName, std::size_t entryCount, std::string& error) {
+    std::string reason;
+    if (!mayWriteBookOver(fileName, reason)) {
+        error = "it " + reason;
+        return false;
+    }
     output = std::make_unique<Output>();
     if (!output->file.open(fileName, error)) {
         output.reset();

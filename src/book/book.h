@@ -65,6 +65,18 @@ struct BookEntry {
     BookMove moves[BookMaxMoves] = {};
 };
 
+// True when the file is a regular file that begins with the magic "BOOK".
+bool isVexlorBookFile(const char* fileName);
+
+// Whether a book may be written to fileName. A book replaces only a Vexlor
+// book or an empty file: false, with the reason for the user (a clause such
+// as "exists and is not a Vexlor book ..." to follow the file's name), when
+// fileName is a regular file that holds anything else (a game collection,
+// a Polyglot book, any other data) or that cannot be read to tell. True
+// when there is no such file, and for a directory or a special file, which
+// BookFileWriter::open deals with.
+bool mayWriteBookOver(const char* fileName, std::string& reason);
+
 // Writes a book file entry by entry, so that a book need not be held whole
 // to be written (the book builder streams its positions through it). The
 // file is replaced as OpeningBook::writeFile describes.
@@ -76,7 +88,8 @@ public:
     ~BookFileWriter();  // an uncommitted file is removed
 
     // Starts the file; entryCount goes into the header, so exactly that many
-    // add calls must follow. False with the reason in `error`.
+    // add calls must follow. False with the reason in `error`, also when
+    // the file may not be replaced by a book (see mayWriteBookOver).
     bool open(const char* fileName, std::size_t entryCount, std::string& error);
     // Appends one entry record (at most BookMaxMoves moves are written).
     void add(std::uint64_t key, const BookMove* moves, int moveCount);
@@ -159,9 +172,10 @@ public:
     // An existing book is replaced only by a complete new one: the book goes
     // to a temporary file beside it, which is flushed, synced and renamed
     // over the old file after every write succeeded; on any failure the
-    // temporary is removed and the old file stays as it was. A target that
-    // exists and is no regular file (a device, a FIFO) is written directly.
-    // Returns 1 when the whole file was written, 0 otherwise with the reason
+    // temporary is removed and the old file stays as it was. A regular file
+    // that is neither a Vexlor book nor empty is never replaced (see
+    // mayWriteBookOver); a target that exists and is no regular file (a
+    // device, a FIFO) is written directly. Returns 1 when the whole file was written, 0 otherwise with the reason
     // in `error` (nothing logged).
     int writeFile(const char* fileName, std::string& error) const;
     int writeFile(const char* fileName) const;
