@@ -24,6 +24,7 @@
 #include "modes/buildbook.h"
 #include "referencebook.h"
 #include "search/engine.h"
+#include "support/casename.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
@@ -130,6 +131,9 @@ const BuildCase buildCases[] = {
     {"castling with a check sign ends its line", "1. e4 e5 2. O-O+ Nc6 *\n", 4, 1, 2, {{{}, "e2e4", 1, 0, 0}}},
 };
 
+// What GoogleTest prints for the case (in failures and in the test list).
+void PrintTo(const BuildCase& c, std::ostream* out) { *out << c.name; }
+
 class BookBuilding : public ::testing::TestWithParam<BuildCase> {};
 
 TEST_P(BookBuilding, WritesTheExpectedBook) {
@@ -162,10 +166,7 @@ TEST_P(BookBuilding, WritesTheExpectedBook) {
 
 INSTANTIATE_TEST_SUITE_P(Collections, BookBuilding, ::testing::ValuesIn(buildCases),
                          [](const ::testing::TestParamInfo<BuildCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
+                             return caseName(info.param.name);
                          });
 
 TEST(BookBuilding, OneGameGivesTheExactFile) {

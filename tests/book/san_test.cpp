@@ -11,12 +11,14 @@
 #include "board/makemove.h"
 #include "board/move.h"
 #include "bookhelpers.h"
+#include "support/casename.h"
 
 using namespace booktest;
 
 namespace {
 
 struct SanCase {
+    const char* name;
     const char* fen;
     const char* text;
     const char* expected;  // coordinate text of the move, "" for none
@@ -24,38 +26,44 @@ struct SanCase {
 
 const SanCase sanCases[] = {
     // Pieces, pawns and disambiguation.
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e4", "e2e4"},
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Nf3+!?", "g1f3"},
-    {"rnbqkb1r/ppp2ppp/3p1n2/4p3/4P3/3P1N2/PPP2PPP/RNBQKB1R b KQkq - 0 4", "Nbd7", "b8d7"},
-    {"rnbqkb1r/ppp2ppp/3p1n2/4p3/4P3/3P1N2/PPP2PPP/RNBQKB1R b KQkq - 0 4", "Nfd7", "f6d7"},
-    {"k7/8/8/8/8/4R3/8/4R1K1 w - - 0 1", "R1e2", "e1e2"},
-    {"k7/8/8/8/8/4R3/8/4R1K1 w - - 0 1", "R3e2", "e3e2"},
-    {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "exd5", "e4d5"},
-    {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6", "e5d6"},
-    {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6e.p.", "e5d6"},
+    {"pawn double step", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e4", "e2e4"},
+    {"knight move with check and glyphs", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Nf3+!?",
+     "g1f3"},
+    {"knight chosen by its file", "rnbqkb1r/ppp2ppp/3p1n2/4p3/4P3/3P1N2/PPP2PPP/RNBQKB1R b KQkq - 0 4", "Nbd7",
+     "b8d7"},
+    {"the other knight chosen by its file", "rnbqkb1r/ppp2ppp/3p1n2/4p3/4P3/3P1N2/PPP2PPP/RNBQKB1R b KQkq - 0 4",
+     "Nfd7", "f6d7"},
+    {"rook chosen by its rank", "k7/8/8/8/8/4R3/8/4R1K1 w - - 0 1", "R1e2", "e1e2"},
+    {"the other rook chosen by its rank", "k7/8/8/8/8/4R3/8/4R1K1 w - - 0 1", "R3e2", "e3e2"},
+    {"pawn capture", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "exd5", "e4d5"},
+    {"en passant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6", "e5d6"},
+    {"en passant with its suffix", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6e.p.", "e5d6"},
     // A pinned knight's move fits "Nd4" too; the legal one is meant.
-    {"4r1k1/8/8/1N6/8/8/4N3/4K3 w - - 0 1", "Nd4", "b5d4"},
+    {"the pinned knight is left out", "4r1k1/8/8/1N6/8/8/4N3/4K3 w - - 0 1", "Nd4", "b5d4"},
     // Castling, both sides and both colours.
-    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "O-O", "e1g1"},
-    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "O-O-O", "e1c1"},
-    {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "O-O", "e8g8"},
-    {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "O-O-O", "e8c8"},
+    {"White castles king side", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "O-O", "e1g1"},
+    {"White castles queen side", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "O-O-O", "e1c1"},
+    {"Black castles king side", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "O-O", "e8g8"},
+    {"Black castles queen side", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "O-O-O", "e8c8"},
     // Promotions.
-    {"5b2/4P1k1/8/8/8/8/8/4K3 w - - 0 1", "e8=Q", "e7e8q"},
-    {"5b2/4P1k1/8/8/8/8/8/4K3 w - - 0 1", "e8=N+", "e7e8n"},
-    {"5b2/4P1k1/8/8/8/8/8/4K3 w - - 0 1", "exf8=R", "e7f8r"},
+    {"promotion to a queen", "5b2/4P1k1/8/8/8/8/8/4K3 w - - 0 1", "e8=Q", "e7e8q"},
+    {"promotion to a knight with check", "5b2/4P1k1/8/8/8/8/8/4K3 w - - 0 1", "e8=N+", "e7e8n"},
+    {"capture promoting to a rook", "5b2/4P1k1/8/8/8/8/8/4K3 w - - 0 1", "exf8=R", "e7f8r"},
     // Texts that fit no legal move.
-    {"5b2/4P1k1/8/8/8/8/8/4K3 w - - 0 1", "e8Q", ""},  // promotion without "="
-    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "O-O+", ""},
-    {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", "O-O", ""},  // no right
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e5", ""},
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Nf6", ""},
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "0-0", ""},
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Zf3", ""},
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "N", ""},
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "", ""},
-    {"4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", "Nd4", ""},  // only the pinned knight
+    {"promotion without equals sign", "5b2/4P1k1/8/8/8/8/8/4K3 w - - 0 1", "e8Q", ""},
+    {"castling with a check sign", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "O-O+", ""},
+    {"castling without the right", "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", "O-O", ""},
+    {"pawn move too far", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e5", ""},
+    {"knight square out of reach", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Nf6", ""},
+    {"castling written with zeros", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "0-0", ""},
+    {"unknown piece letter", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Zf3", ""},
+    {"piece letter alone", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "N", ""},
+    {"empty text", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "", ""},
+    {"only the pinned knight fits", "4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", "Nd4", ""},
 };
+
+// What GoogleTest prints for the case (in failures and in the test list).
+void PrintTo(const SanCase& c, std::ostream* out) { *out << c.name << ": " << c.text; }
 
 class SanReading : public ::testing::TestWithParam<SanCase> {};
 
@@ -73,7 +81,8 @@ TEST_P(SanReading, MatchesTheGeneratorsMoveWord) {
     EXPECT_EQ(board.key, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, SanReading, ::testing::ValuesIn(sanCases));
+INSTANTIATE_TEST_SUITE_P(Texts, SanReading, ::testing::ValuesIn(sanCases),
+                         [](const ::testing::TestParamInfo<SanCase>& info) { return caseName(info.param.name); });
 
 TEST(SanReading, EnPassantAndCastlingCarryTheirFlags) {
     ensureTables();
