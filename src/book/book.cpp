@@ -2,18 +2,16 @@
 // weighted probe.
 #include "book/book.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "base/clock.h"
+#include "base/platform.h"
 #include "board/move.h"
 #include "log/logger.h"
 
@@ -57,13 +55,7 @@ private:
 // A source of book bytes: an open file, read in large blocks.
 class FileSource {
 public:
-    explicit FileSource(std::FILE* file) : file(file) {
-        if (std::fseek(file, 0, SEEK_END) == 0) {
-            long end = std::ftell(file);
-            if (end > 0) sizeHint = static_cast<std::size_t>(end);
-        }
-        std::rewind(file);
-    }
+    explicit FileSource(InputFile& file) : file(file), sizeHint(static_cast<std::size_t>(file.size())) {}
     // Copies n bytes into out; false (nothing consumed) when fewer remain.
     bool read(std::uint8_t* out, std::size_t n) {
         while (end - position < n)
@@ -95,12 +87,12 @@ private:
         std::memmove(buffer, buffer + position, tail);
         position = 0;
         end = tail;
-        const std::size_t got = std::fread(buffer + end, 1, sizeof buffer - end, file);
-        if (got == 0) {
-            if (std::ferror(file)) errorNumber = errno != 0 ? errno : EIO;
+        const std::ptrdiff_t got = file.read(buffer + end, sizeof buffer - end);
+        if (got <= 0) {
+            if (got < 0) errorNumber = file.errorNumber() != 0 ? file.errorNumber() : EIO;
             return false;
         }
-        end += got;
+        end += static_cast<std::size_t>(got);
         return true;
     }
     void take(std::uint8_t* out, std::size_t n) {
@@ -109,7 +101,7 @@ private:
         consumed += n;
     }
 
-    std::FILE* file;
+    InputFile& file;
     std::uint8_t buffer[1 << 16];
     std::size_t position = 0;
     std::size_t end = 0;
@@ -190,117 +182,6 @@ std::size_t encodeEntry(std::uint64_t key, const BookMove* moves, int moveCount,
 
 constexpr std::size_t MaxEntryRecordSize = BookEntryHeaderSize + BookMaxMoves * BookMoveRecordSize;
 
-// The umask of the process, which decides the mode of a newly created file.
-mode_t currentUmask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-
-std::string withCause(const char* what, int errorNumber) {
-    return std::string(what) + " (" + std::strerror(errorNumber) + ")";
-}
-
-// A file written in place of another: the data goes to a temporary file in
-// the same directory, and only a complete, flushed and synced temporary is
-// renamed over the target, so a failure at any step (a full disk, a missing
-// directory) leaves the old file as it was. An unfinished replacement is
-// removed when the object goes.
-class ReplacementFile {
-public:
-    ReplacementFile() = default;
-    ReplacementFile(const ReplacementFile&) = delete;
-    ReplacementFile& operator=(const ReplacementFile&) = delete;
-    ~ReplacementFile() { abandon(); }
-
-    // Starts the file that will become fileName; false with the reason.
-    bool open(const char* fileName, std::string& error) {
-        struct stat info;
-        const bool exists = stat(fileName, &info) == 0;
-        if (exists && S_ISDIR(info.st_mode)) {
-            error = "it is a directory";
-            return false;
-        }
-        if (exists && !S_ISREG(info.st_mode)) {
-            // A device or a FIFO holds no book to keep, and a rename would
-            // replace the special file itself: write to it directly.
-            file = std::fopen(fileName, "wb");
-            if (file == nullptr) error = withCause("cannot open it", errno);
-            return file != nullptr;
-        }
-        target = fileName;
-        if (exists) {
-            // Through a symbolic link the file it names is replaced, as a
-            // write in place would; the link stays.
-            if (char* resolved = realpath(fileName, nullptr)) {
-                target = resolved;
-                std::free(resolved);
-            }
-        }
-        temporary = target + ".tmp-XXXXXX";
-        const int fd = mkstemp(temporary.data());
-        if (fd < 0) {
-            error = withCause("cannot create a temporary file beside it", errno);
-            temporary.clear();
-            return false;
-        }
-        // mkstemp makes the file private; give it the mode of the book it
-        // replaces, or the mode a newly created file gets. A failure here
-        // only leaves the book private.
-        const mode_t mode = exists ? (info.st_mode & 07777) : (0666 & ~currentUmask());
-        (void)fchmod(fd, mode);
-        file = fdopen(fd, "wb");
-        if (file == nullptr) {
-            error = withCause("cannot open the temporary file", errno);
-            close(fd);
-            abandon();
-            return false;
-        }
-        return true;
-    }
-
-    // Appends bytes; the first failure is kept for commit to report.
-    void write(const void* data, std::size_t size) {
-        if (writeError != 0 || size == 0) return;
-        if (std::fwrite(data, 1, size, file) != size) writeError = errno != 0 ? errno : EIO;
-    }
-
-    // Flushes, syncs and closes the file and puts it in place of the
-    // target; false with the reason (the target is then untouched).
-    bool commit(std::string& error) {
-        if (writeError == 0 && std::fflush(file) != 0) writeError = errno;
-        if (writeError == 0 && !temporary.empty() && fsync(fileno(file)) != 0) writeError = errno;
-        const int closed = std::fclose(file);
-        file = nullptr;
-        if (writeError == 0 && closed != 0) writeError = errno;
-        if (writeError != 0) {
-            error = withCause("cannot write it", writeError);
-            abandon();
-            return false;
-        }
-        if (!temporary.empty() && std::rename(temporary.c_str(), target.c_str()) != 0) {
-            error = withCause("cannot put the new file in its place", errno);
-            abandon();
-            return false;
-        }
-        temporary.clear();
-        return true;
-    }
-
-private:
-    void abandon() {
-        if (file != nullptr) std::fclose(file);
-        file = nullptr;
-        if (!temporary.empty()) unlink(temporary.c_str());
-        temporary.clear();
-    }
-
-    std::FILE* file = nullptr;
-    std::string target;     // the name the finished file takes
-    std::string temporary;  // empty when writing straight to a special file
-    int writeError = 0;
-};
-
 void encodeHeader(std::size_t entryCount, std::uint8_t* out) {
     std::memcpy(out, BookMagic, 4);
     writeU32(out + 4, BookFormatWord);
@@ -321,7 +202,65 @@ struct BookFileWriter::Output {
 BookFileWriter::BookFileWriter() = default;
 BookFileWriter::~BookFileWriter() = default;
 
+namespace {
+
+// Reads the first bytes of an open file: how many of `size` were read, -1
+// on an error of the system.
+std::ptrdiff_t readStart(InputFile& file, std::uint8_t* out, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const std::ptrdiff_t n = file.read(out + got, size - got);
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+}  // namespace
+
+bool isVexlorBookFile(const char* fileName) {
+    InputFile file;
+    if (file.open(fileName) != InputFile::Status::Open) return false;
+    std::uint8_t magic[sizeof BookMagic];
+    return readStart(file, magic, sizeof magic) == static_cast<std::ptrdiff_t>(sizeof magic) &&
+           std::memcmp(magic, BookMagic, sizeof magic) == 0;
+}
+
+bool mayWriteBookOver(const char* fileName, std::string& reason) {
+    if (lookUpFile(fileName).kind != FileKind::Regular) return true;
+    InputFile file;
+    const InputFile::Status opened = file.open(fileName);
+    // Gone since the look-up: nothing to keep.
+    if (opened == InputFile::Status::NotFound) return true;
+    if (opened != InputFile::Status::Open) {
+        reason = std::string("exists and cannot be read to tell whether it is a book (") +
+                 std::strerror(file.errorNumber()) + "), so it is left as it is";
+        return false;
+    }
+    if (file.size() == 0) return true;
+    std::uint8_t magic[sizeof BookMagic];
+    const std::ptrdiff_t got = readStart(file, magic, sizeof magic);
+    if (got < 0) {
+        reason = std::string("exists and cannot be read to tell whether it is a book (") +
+                 std::strerror(file.errorNumber()) + "), so it is left as it is";
+        return false;
+    }
+    if (got == 0 ||
+        (got == static_cast<std::ptrdiff_t>(sizeof magic) && std::memcmp(magic, BookMagic, sizeof magic) == 0))
+        return true;
+    reason =
+        "exists and is not a Vexlor book (it does not begin with \"BOOK\"), so it is left as it is: name another "
+        "book file, or remove this one first if it is not needed";
+    return false;
+}
+
 bool BookFileWriter::open(const char* fileName, std::size_t entryCount, std::string& error) {
+    std::string reason;
+    if (!mayWriteBookOver(fileName, reason)) {
+        error = "it " + reason;
+        return false;
+    }
     output = std::make_unique<Output>();
     if (!output->file.open(fileName, error)) {
         output.reset();
@@ -450,6 +389,8 @@ void OpeningBook::setStatus(BookLoadStatus newStatus, const char* cause) {
     case BookLoadStatus::ReadError: statusText = "book file cannot be read"; break;
     case BookLoadStatus::Empty: statusText = "book file is empty"; break;
     case BookLoadStatus::PolyglotUnusable: statusText = "book file is not a usable Polyglot book"; break;
+    case BookLoadStatus::NotRegular: statusText = "book file is not a regular file"; break;
+    case BookLoadStatus::TooLarge: statusText = "book file is too large for the memory available"; break;
     }
     if (cause != nullptr) {
         statusText += " (";
@@ -470,23 +411,60 @@ BookLoadStatus OpeningBook::readPolyglot(const std::uint8_t* data, std::size_t s
 
 int OpeningBook::readFile(const char* fileName) {
     clear();
-    std::FILE* file = std::fopen(fileName, "rb");
-    if (file == nullptr) {
+    // Only a regular file is read: a FIFO would hold the engine in open or
+    // read for ever, and a device such as /dev/zero would never end.
+    InputFile file;
+    switch (file.open(fileName)) {
+    case InputFile::Status::Open: break;
+    case InputFile::Status::NotFound:
         // A missing file keeps its old message; any other cause is named, so
         // that a file the user can see is not reported as missing.
-        const int cause = errno;
-        if (cause == ENOENT || cause == ENOTDIR) {
-            setStatus(BookLoadStatus::NotFound);
-            logger.logWrite(LogError, "Opening book file not found : %s", fileName);
-        } else {
-            setStatus(BookLoadStatus::CannotOpen, std::strerror(cause));
-            logger.logWrite(LogError, "Opening book file cannot be opened (%s) : %s", std::strerror(cause),
-                            fileName);
-        }
+        setStatus(BookLoadStatus::NotFound);
+        logger.logWrite(LogError, "Opening book file not found : %s", fileName);
+        return 0;
+    case InputFile::Status::CannotOpen:
+        setStatus(BookLoadStatus::CannotOpen, std::strerror(file.errorNumber()));
+        logger.logWrite(LogError, "Opening book file cannot be opened (%s) : %s",
+                        std::strerror(file.errorNumber()), fileName);
+        return 0;
+    case InputFile::Status::Directory:
+        setStatus(BookLoadStatus::ReadError, std::strerror(EISDIR));
+        logger.logWrite(LogError, "Opening book file cannot be read (%s) : %s", std::strerror(EISDIR), fileName);
+        return 0;
+    case InputFile::Status::NotRegular:
+        setStatus(BookLoadStatus::NotRegular);
+        logger.logWrite(LogError, "Opening book file is not a regular file : %s", fileName);
         return 0;
     }
-    struct stat info;
-    const bool regular = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+
+    // A book takes about as much memory as its file: one larger than the
+    // machine's memory is refused before anything is read, and an
+    // allocation the system refuses on the way (a smaller limit on the
+    // process) ends the load the same way instead of ending the program.
+    const std::uint64_t fileSize = file.size();
+    const std::uint64_t memory = physicalMemoryBytes();
+    bool tooLarge = fileSize > std::numeric_limits<std::size_t>::max() / 2 || (memory != 0 && fileSize > memory);
+    int loaded = 0;
+    if (!tooLarge) {
+        try {
+            loaded = readOpenFile(file, fileName);
+        } catch (const std::bad_alloc&) {
+            tooLarge = true;
+        } catch (const std::length_error&) {
+            tooLarge = true;
+        }
+    }
+    if (!tooLarge) return loaded;
+    clear();
+    setStatus(BookLoadStatus::TooLarge);
+    logger.logWrite(LogError, "Opening book file too large for the memory available (%llu bytes) : %s",
+                    static_cast<unsigned long long>(fileSize), fileName);
+    return 0;
+}
+
+// The rest of readFile, on the open regular file.
+int OpeningBook::readOpenFile(InputFile& file, const char* fileName) {
+    const auto size = static_cast<std::size_t>(file.size());
     auto source = std::make_unique<FileSource>(file);
     std::uint8_t magic[4];
     const std::size_t magicSize = source->readSome(magic, sizeof magic);
@@ -497,21 +475,21 @@ int OpeningBook::readFile(const char* fileName) {
     ReadResult result = ReadResult::Complete;
     BookLoadStatus polyglotStatus = BookLoadStatus::Loaded;
     std::string problem;
-    std::size_t fileSize = 0;
+    std::size_t imageSize = 0;
     if (vexlorBook) {
         result = readBookAfterMagic(*this, *source);
     } else if (source->errorNumber == 0) {
         std::vector<std::uint8_t> image(magic, magic + magicSize);
-        const bool sizeRulesOut = regular && (info.st_size == 0 || info.st_size % PolyglotRecordSize != 0);
-        if (!sizeRulesOut) readRest(*source, image, regular ? static_cast<std::size_t>(info.st_size) : 0);
-        fileSize = sizeRulesOut ? static_cast<std::size_t>(info.st_size) : image.size();
+        const bool sizeRulesOut = size == 0 || size % PolyglotRecordSize != 0;
+        if (!sizeRulesOut) readRest(*source, image, size);
+        imageSize = sizeRulesOut ? size : image.size();
         if (source->errorNumber == 0)
-            polyglotStatus = sizeRulesOut ? readPolyglot(nullptr, fileSize, problem)
+            polyglotStatus = sizeRulesOut ? readPolyglot(nullptr, imageSize, problem)
                                           : readPolyglot(image.data(), image.size(), problem);
     }
     const int readError = source->errorNumber;
     source.reset();
-    std::fclose(file);
+    file.close();
 
     if (readError != 0) {
         clear();
@@ -520,7 +498,7 @@ int OpeningBook::readFile(const char* fileName) {
                         fileName);
         return 0;
     }
-    if (!vexlorBook) return finishPolyglotLoad(polyglotStatus, problem, fileSize, fileName);
+    if (!vexlorBook) return finishPolyglotLoad(polyglotStatus, problem, imageSize, fileName);
     setStatus(result == ReadResult::Truncated ? BookLoadStatus::Truncated : BookLoadStatus::Loaded);
     if (result == ReadResult::Truncated)
         logger.logWrite(LogWarning, "Opening book file shorter than its counts, %zu positions kept : %s",

@@ -21,6 +21,8 @@
 #include "board/types.h"
 #include "book/polyglot.h"
 
+class InputFile;
+
 inline constexpr char BookMagic[4] = {'B', 'O', 'O', 'K'};
 inline constexpr std::uint32_t BookFormatWord = 65537;  // 0x00010001
 inline constexpr int BookMaxMoves = 16;                 // moves kept per position
@@ -39,6 +41,8 @@ enum class BookLoadStatus {
     ReadError,         // reading failed (a directory, an input/output error)
     Empty,             // the file holds no byte
     PolyglotUnusable,  // whole 16-byte records, but the Polyglot reader refused them
+    NotRegular,        // a device, a FIFO or a socket: not read at all
+    TooLarge,          // more than the memory available can hold: nothing kept
 };
 
 // Which kind of book was read. A file beginning with the magic "BOOK" is a
@@ -61,6 +65,18 @@ struct BookEntry {
     BookMove moves[BookMaxMoves] = {};
 };
 
+// True when the file is a regular file that begins with the magic "BOOK".
+bool isVexlorBookFile(const char* fileName);
+
+// Whether a book may be written to fileName. A book replaces only a Vexlor
+// book or an empty file: false, with the reason for the user (a clause such
+// as "exists and is not a Vexlor book ..." to follow the file's name), when
+// fileName is a regular file that holds anything else (a game collection,
+// a Polyglot book, any other data) or that cannot be read to tell. True
+// when there is no such file, and for a directory or a special file, which
+// BookFileWriter::open deals with.
+bool mayWriteBookOver(const char* fileName, std::string& reason);
+
 // Writes a book file entry by entry, so that a book need not be held whole
 // to be written (the book builder streams its positions through it). The
 // file is replaced as OpeningBook::writeFile describes.
@@ -72,7 +88,8 @@ public:
     ~BookFileWriter();  // an uncommitted file is removed
 
     // Starts the file; entryCount goes into the header, so exactly that many
-    // add calls must follow. False with the reason in `error`.
+    // add calls must follow. False with the reason in `error`, also when
+    // the file may not be replaced by a book (see mayWriteBookOver).
     bool open(const char* fileName, std::size_t entryCount, std::string& error);
     // Appends one entry record (at most BookMaxMoves moves are written).
     void add(std::uint64_t key, const BookMove* moves, int moveCount);
@@ -101,8 +118,10 @@ public:
     // reads the file, in either format (the Engine's loadBook also turns its
     // book use on). Returns 1 when the file was read (also when it was
     // truncated: the complete records are kept), 0 when it is missing,
-    // cannot be read or is not a book of either format; loadStatus() tells
-    // which, and the reason is logged.
+    // cannot be read, is no regular file (a FIFO or a device is never
+    // read, so neither can hang or exhaust the engine), is too large for
+    // the memory available, or is not a book of either format; loadStatus()
+    // tells which, and the reason is logged. No exception leaves it.
     int load(const char* fileName);
 
     // The format of the book held (Vexlor when empty).
@@ -126,8 +145,8 @@ public:
     // ---- Parts of load and of the Engine's probe ----
 
     // Empties the book and reads the file (the reseeding is load's). Returns 1 when read, 0 when missing,
-    // unreadable or not a book (loadStatus() tells which). A file shorter than its counts keeps the complete
-    // records before the end of the data.
+    // unreadable, no regular file, too large or not a book (loadStatus() tells which; see load). A file
+    // shorter than its counts keeps the complete records before the end of the data.
     int readFile(const char* fileName);
 
     // The book move for the position: a weighted random choice among its
@@ -153,9 +172,10 @@ public:
     // An existing book is replaced only by a complete new one: the book goes
     // to a temporary file beside it, which is flushed, synced and renamed
     // over the old file after every write succeeded; on any failure the
-    // temporary is removed and the old file stays as it was. A target that
-    // exists and is no regular file (a device, a FIFO) is written directly.
-    // Returns 1 when the whole file was written, 0 otherwise with the reason
+    // temporary is removed and the old file stays as it was. A regular file
+    // that is neither a Vexlor book nor empty is never replaced (see
+    // mayWriteBookOver); a target that exists and is no regular file (a
+    // device, a FIFO) is written directly. Returns 1 when the whole file was written, 0 otherwise with the reason
     // in `error` (nothing logged).
     int writeFile(const char* fileName, std::string& error) const;
     int writeFile(const char* fileName) const;
@@ -210,6 +230,7 @@ private:
     void makeRoom(Position& position);
     void rebuildIndex();
     void setStatus(BookLoadStatus newStatus, const char* cause = nullptr);
+    int readOpenFile(InputFile& file, const char* fileName);
     BookLoadStatus readPolyglot(const std::uint8_t* data, std::size_t size, std::string& problem);
     int finishPolyglotLoad(BookLoadStatus outcome, const std::string& problem, std::size_t fileSize,
                            const char* fileName);

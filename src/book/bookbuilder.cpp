@@ -2,8 +2,6 @@
 // written as a sorted book file.
 #include "book/bookbuilder.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
 #include "board/makemove.h"
 #include "book/book.h"
 #include "book/linetable.h"
@@ -156,6 +155,38 @@ int pgnFailure(const char* pgnFileName, const std::string& error) {
     return 0;
 }
 
+// A build refused before anything was written; said in the log and on
+// standard error. Returns 0.
+int refused(const char* text) {
+    logger.logWrite(LogError, "%s", text);
+    std::fprintf(stderr, "%s\n", text);
+    return 0;
+}
+
+// The checks made before the PGN file is read: the book must not be written
+// over the games it is built from, nor over a file that is not a book. A
+// swapped pair of names is caught here, before any file is touched. Returns
+// 1 when the build may go on, else 0 with the reason said.
+int checkFiles(const char* pgnFileName, const char* bookFileName) {
+    std::string text;
+    if (sameFile(pgnFileName, bookFileName)) {
+        text = std::string("No book written: the PGN file ") + pgnFileName + " and the book file " + bookFileName +
+               " are the same file";
+        return refused(text.c_str());
+    }
+    if (isVexlorBookFile(pgnFileName)) {
+        text = std::string("No book written: the PGN file ") + pgnFileName +
+               " is a Vexlor opening book, not a game collection (the PGN file comes first, then the book file)";
+        return refused(text.c_str());
+    }
+    std::string reason;
+    if (!mayWriteBookOver(bookFileName, reason)) {
+        text = std::string("No book written: ") + bookFileName + " " + reason;
+        return refused(text.c_str());
+    }
+    return 1;
+}
+
 }  // namespace
 
 int buildBookOnBoard(Board& board, const char* pgnFileName, const char* bookFileName, int depth, int count) {
@@ -163,9 +194,11 @@ int buildBookOnBoard(Board& board, const char* pgnFileName, const char* bookFile
     // rather than silently cut, on the console too since the log may be off.
     if (depth < 1 || depth > BookBuildMaxDepth) {
         logger.logWrite(LogError, "Book depth must be between 1 and %d : %d", BookBuildMaxDepth, depth);
-        std::printf("Book depth must be between 1 and %d : %d\n", BookBuildMaxDepth, depth);
+        std::fprintf(stderr, "Book depth must be between 1 and %d : %d\n", BookBuildMaxDepth, depth);
         return 0;
     }
+
+    if (!checkFiles(pgnFileName, bookFileName)) return 0;
 
     // 1. Count the lines of every game that reaches the depth. A PGN file
     // that cannot be read whole gives no book, so an existing one stays.
@@ -174,22 +207,33 @@ int buildBookOnBoard(Board& board, const char* pgnFileName, const char* bookFile
     // holds only those.
     std::string error;
     std::unique_ptr<RepeatFilter> repeated;
-    struct stat info;
-    if (count >= 2 && stat(pgnFileName, &info) == 0 && S_ISREG(info.st_mode)) {
+    const FileFacts pgnFacts = lookUpFile(pgnFileName);
+    if (count >= 2 && pgnFacts.kind == FileKind::Regular) {
         // One bit per byte of PGN text in each filter (256 MB at most): at a
         // few bytes per ply, about ten bits per line, and about one line in
         // a hundred played once kept by chance.
-        repeated = std::make_unique<RepeatFilter>(static_cast<std::uint64_t>(info.st_size));
+        repeated = std::make_unique<RepeatFilter>(pgnFacts.size);
         PgnReader noter(depth, [&repeated](const PgnGame& game) { repeated->addGame(game); });
         if (!readPgnFile(pgnFileName, noter, error)) return pgnFailure(pgnFileName, error);
     }
     LineTable table;
-    PgnReader reader(depth, [&table, &repeated](const PgnGame& game) { table.addGame(game, repeated.get()); });
+    std::size_t games = 0;
+    PgnReader reader(depth, [&table, &repeated, &games](const PgnGame& game) {
+        ++games;
+        table.addGame(game, repeated.get());
+    });
     if (!readPgnFile(pgnFileName, reader, error)) return pgnFailure(pgnFileName, error);
     repeated.reset();
     if (reader.skippedGames() > 0) {
         logger.logWrite(LogWarning, "PGN file %s : %d damaged games skipped", pgnFileName, reader.skippedGames());
         std::fprintf(stderr, "PGN file %s : %d damaged games skipped\n", pgnFileName, reader.skippedGames());
+    }
+    // A collection without a single game of the depth makes no book: most
+    // likely the file is no game collection at all.
+    if (games == 0) {
+        const std::string text = std::string("No book written: the PGN file ") + pgnFileName +
+                                 " holds no game of at least " + std::to_string(depth) + " plies";
+        return refused(text.c_str());
     }
 
     // 2. Replay the lines played often enough into positions and moves.

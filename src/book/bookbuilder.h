@@ -11,10 +11,12 @@ inline constexpr int BookBuildMaxDepth = 32;
 // Builds bookFileName from the first depth plies of the games in
 // pgnFileName, keeping lines played in at least count games, on a bare board
 // (set to the start position for every line and left at it). Returns 1 when
-// the book was written whole; 0 when depth is outside 1..32, the PGN file
-// cannot be opened or read, or the book cannot be written. A failure is
-// logged and said on standard error, and leaves an existing book file as it
-// was. Damaged games the PGN reader skipped are counted in the log and on
+// the book was written whole; 0 when depth is outside 1..32, the two names
+// lead to one file, the PGN file is itself a Vexlor book, the book file
+// exists and may not be replaced by a book (see mayWriteBookOver), the PGN
+// file cannot be opened or read or holds no game of the depth, or the book
+// cannot be written. A failure is logged and said on standard error, and
+// leaves both files as they were. Damaged games the PGN reader skipped are counted in the log and on
 // standard error. With count 2 or more a PGN file (a regular file) is read
 // twice, the first time only to find the lines that may repeat (see
 // RepeatFilter), so that memory grows with the lines kept rather than with

@@ -1,7 +1,5 @@
 #include "main/cmdline.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <cstring>
 
 #include "base/identity.h"
+#include "base/platform.h"
 #include "board/fen.h"
 #include "log/logger.h"
 #include "main/bench.h"
@@ -54,9 +53,8 @@ bool suiteFileReadable(const char* fileName, const char* suiteName) {
     if (file == nullptr) {
         cause = errno;
     } else {
-        struct stat info;
-        if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) cause = EISDIR;
         std::fclose(file);
+        if (lookUpFile(fileName).kind == FileKind::Directory) cause = EISDIR;
     }
     if (cause == 0) return true;
     logger.logWrite(LogError, "file not found : %s", fileName);

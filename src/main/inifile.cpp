@@ -1,25 +1,21 @@
 #include "main/inifile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/platform.h"
+
 namespace {
 
-// Reads from fd until the end of the file or until `limit` bytes are in
-// `text`. Returns false on a read error.
-bool readUpTo(int fd, std::string& text, std::size_t limit) {
+// Reads from the file until its end or until `limit` bytes are in `text`.
+// Returns false on a read error.
+bool readUpTo(InputFile& file, std::string& text, std::size_t limit) {
     text.resize(limit);
     std::size_t got = 0;
     while (got < limit) {
-        const ssize_t n = read(fd, text.data() + got, limit - got);
-        if (n < 0 && errno == EINTR) continue;
+        const std::ptrdiff_t n = file.read(text.data() + got, limit - got);
         if (n < 0) return false;
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
@@ -59,17 +55,19 @@ void cutAtControl(char* line) {
 
 IniFileStatus readIniFileText(std::string& text) {
     text.clear();
-    // Non-blocking, so that opening a FIFO does not wait for a writer.
-    const int fd = open(IniFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return IniFileStatus::Missing;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return IniFileStatus::NotRegular;
+    // Only a regular file is read, and opening a FIFO does not wait for a
+    // writer (see InputFile).
+    InputFile file;
+    switch (file.open(IniFileName)) {
+    case InputFile::Status::Open: break;
+    case InputFile::Status::NotFound:
+    case InputFile::Status::CannotOpen: return IniFileStatus::Missing;
+    case InputFile::Status::Directory:
+    case InputFile::Status::NotRegular: return IniFileStatus::NotRegular;
     }
     // One byte past the limit tells a file that is too long.
-    const bool readOk = readUpTo(fd, text, IniMaxBytes + 1);
-    close(fd);
+    const bool readOk = readUpTo(file, text, IniMaxBytes + 1);
+    file.close();
     if (!readOk) {
         text.clear();
         return IniFileStatus::Missing;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -23,6 +24,7 @@
 #include "modes/buildbook.h"
 #include "referencebook.h"
 #include "search/engine.h"
+#include "support/casename.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
@@ -129,6 +131,9 @@ const BuildCase buildCases[] = {
     {"castling with a check sign ends its line", "1. e4 e5 2. O-O+ Nc6 *\n", 4, 1, 2, {{{}, "e2e4", 1, 0, 0}}},
 };
 
+// What GoogleTest prints for the case (in failures and in the test list).
+void PrintTo(const BuildCase& c, std::ostream* out) { *out << c.name; }
+
 class BookBuilding : public ::testing::TestWithParam<BuildCase> {};
 
 TEST_P(BookBuilding, WritesTheExpectedBook) {
@@ -161,10 +166,7 @@ TEST_P(BookBuilding, WritesTheExpectedBook) {
 
 INSTANTIATE_TEST_SUITE_P(Collections, BookBuilding, ::testing::ValuesIn(buildCases),
                          [](const ::testing::TestParamInfo<BuildCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
+                             return caseName(info.param.name);
                          });
 
 TEST(BookBuilding, OneGameGivesTheExactFile) {
@@ -206,8 +208,14 @@ TEST(BookBuilding, Failures) {
     ensureTables();
     Board board;
     std::string pgn = tempPath("failures.pgn");
+    std::string longPgn = tempPath("failures-long.pgn");
     std::string book = tempPath("failures.bin");
     writeFile(pgn, std::string(OneGame));
+    // 32 plies: the knights go out and back four times.
+    std::string knights;
+    for (int move = 1; move <= 16; ++move)
+        knights += std::to_string(move) + (move % 2 == 1 ? ". Nf3 Nf6 " : ". Ng1 Ng8 ");
+    writeFile(longPgn, knights + "*\n");
     std::remove(book.c_str());
 
     const struct {
@@ -222,7 +230,8 @@ TEST(BookBuilding, Failures) {
         {"depth above 32", pgn, book, 33, 0, false},
         {"depth 0", pgn, book, 0, 0, false},
         {"unwritable book", pgn, "/nonexistent-directory/book.bin", 2, 0, false},
-        {"depth 32", pgn, book, 32, 1, true},
+        {"no game as long as the depth", pgn, book, 4, 0, false},
+        {"depth 32", longPgn, book, 32, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,6 +241,7 @@ TEST(BookBuilding, Failures) {
         std::remove(book.c_str());
     }
     std::remove(pgn.c_str());
+    std::remove(longPgn.c_str());
 }
 
 TEST(BookBuilding, AgreesWithTheReferenceOnTheSharedGames) {
@@ -332,6 +342,17 @@ TEST(BookBuilding, TheRepeatFilterKeepsEveryLinePlayedTwice) {
     }
 }
 
+// Games of the text that reach the depth, read as the builder reads a file.
+int gamesOfDepth(const std::string& text, int depth) {
+    const std::string path = tempPath("games-of-depth.pgn");
+    writeFile(path, text);
+    int games = 0;
+    PgnReader reader(depth, [&games](const PgnGame&) { ++games; });
+    EXPECT_EQ(readPgnFile(path.c_str(), reader), 1);
+    std::remove(path.c_str());
+    return games;
+}
+
 TEST(BookBuilding, RandomTextNeverCrashesAndAgreesWithTheReference) {
     std::mt19937 random(99);
     const std::string alphabet = "[]{}()\"$.-/*0123456789 \r\n\tNBRQKOxabcdefgh+#=!?Result";
@@ -348,7 +369,13 @@ TEST(BookBuilding, RandomTextNeverCrashesAndAgreesWithTheReference) {
         if (round % 10 == 0) text += std::string(5000, 'e');  // a line read in pieces
         int depth = 1 + static_cast<int>(random() % 8);
         BuiltBook built = buildFromPgn(text, depth, 1);
-        ASSERT_EQ(built.result, 1);
+        // Text without a single game of the depth makes no book at all.
+        if (gamesOfDepth(text, depth) == 0) {
+            EXPECT_EQ(built.result, 0) << "round " << round;
+            EXPECT_TRUE(built.bytes.empty()) << "round " << round;
+            continue;
+        }
+        ASSERT_EQ(built.result, 1) << "round " << round;
         EXPECT_EQ(built.bytes, referenceBuild(text, depth, 1)) << "round " << round;
     }
 }
@@ -526,6 +553,86 @@ TEST(BookBuildingMode, AFailedBuildSaysSoAndLeavesTheOldBook) {
     const std::string written = dir.readFile("old.bin");
     EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), buildFromPgn(games, 20, 1).bytes);
     EXPECT_EQ(filesIn(dir.path()), before);
+}
+
+// A build never writes over the games it reads nor over a file that is not
+// a book: the names swapped, one file under two names, a collection without
+// a game of the depth, and a target that holds something else all end with
+// the failure status and a message, and every file stays byte for byte.
+// Only a Vexlor book or an empty file is replaced by a book.
+TEST(BookBuildingMode, ABuildNeverReplacesGamesOrOtherFiles) {
+    TempWorkDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string games = sharedGames();
+    ASSERT_FALSE(games.empty());
+    dir.writeFile("games.pgn", games);
+    const std::vector<std::uint8_t> bookBytes = buildFromPgn(OneGame, 2, 1).bytes;
+    dir.writeFile("book.bin", std::string(bookBytes.begin(), bookBytes.end()));
+    dir.writeFile("nogame.pgn", "[Event \"no moves\"]\n[Result \"*\"]\n\n*\nsome text\n");
+    dir.writeFile("notes.txt", "notes, not a book\n");
+    dir.writeFile("polyglot.bin", std::string(32, '\x11'));  // two Polyglot records
+    std::filesystem::create_symlink("games.pgn", dir.path() + "/link.pgn");
+    std::filesystem::create_hard_link(dir.path() + "/games.pgn", dir.path() + "/hard.pgn");
+    const std::set<std::string> names = filesIn(dir.path());
+    std::map<std::string, std::string> before;
+    for (const std::string& name : names) before[name] = dir.readFile(name);
+
+    const struct {
+        const char* name;
+        const char* pgn;
+        const char* book;
+        const char* message;
+    } cases[] = {
+        {"the names swapped", "book.bin", "games.pgn",
+         "No book written: the PGN file book.bin is a Vexlor opening book, not a game collection"},
+        {"a Polyglot book and the games swapped", "polyglot.bin", "games.pgn",
+         "No book written: games.pgn exists and is not a Vexlor book"},
+        {"one file for both", "games.pgn", "games.pgn",
+         "No book written: the PGN file games.pgn and the book file games.pgn are the same file"},
+        {"a symbolic link to the games as the book", "games.pgn", "link.pgn",
+         "No book written: the PGN file games.pgn and the book file link.pgn are the same file"},
+        {"a hard link to the games as the book", "hard.pgn", "games.pgn",
+         "No book written: the PGN file hard.pgn and the book file games.pgn are the same file"},
+        {"a collection without a game of the depth", "nogame.pgn", "book.bin",
+         "No book written: the PGN file nogame.pgn holds no game of at least 20 plies"},
+        {"a text file as the book", "games.pgn", "notes.txt",
+         "No book written: notes.txt exists and is not a Vexlor book (it does not begin with \"BOOK\"), so it is "
+         "left as it is: name another book file, or remove this one first if it is not needed"},
+        {"a Polyglot book as the book", "games.pgn", "polyglot.bin",
+         "No book written: polyglot.bin exists and is not a Vexlor book"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessResult result = runProcess(VEXLOR_EXE, {"-buildbook", c.pgn, c.book, "20", "2"}, "", dir.path());
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitStatus, 0);  // the program's status for a failed build
+        EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+        EXPECT_EQ(filesIn(dir.path()), names);
+        for (const std::string& name : names) EXPECT_EQ(dir.readFile(name), before[name]) << name;
+    }
+
+    // An empty file may become a book.
+    dir.writeFile("empty.bin", "");
+    ProcessResult result =
+        runProcess(VEXLOR_EXE, {"-buildbook", "games.pgn", "empty.bin", "20", "2"}, "", dir.path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.errors, "");
+    const std::string written = dir.readFile("empty.bin");
+    EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), buildFromPgn(games, 20, 2).bytes);
+}
+
+// Every writer of books keeps a file that is not a book.
+TEST(BookBuilding, AWrittenBookNeverReplacesAFileThatIsNotABook) {
+    const std::string path = tempPath("not-a-book.pgn");
+    writeFile(path, std::string(OneGame));
+    OpeningBook book;
+    book.addMove(1, 2, 3, 0, 0);
+    std::string error;
+    EXPECT_EQ(book.writeFile(path.c_str(), error), 0);
+    EXPECT_NE(error.find("it exists and is not a Vexlor book"), std::string::npos) << error;
+    const std::vector<std::uint8_t> kept = readFile(path);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), OneGame);
+    std::remove(path.c_str());
 }
 
 // A damaged game in the collection is reported and the games after it still

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/casename.h"
+
 namespace {
 
 struct ReadGame {
@@ -99,6 +101,9 @@ const ReaderCase readerCases[] = {
     {"depth 1", "1. e4 e5 *\n1. d4 *\n", 1, {{{"e4"}, 0, 0, 0}}},
 };
 
+// What GoogleTest prints for the case (in failures and in the test list).
+void PrintTo(const ReaderCase& c, std::ostream* out) { *out << c.name; }
+
 class PgnReaderCases : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(PgnReaderCases, ReadsTheExpectedGames) {
@@ -108,10 +113,7 @@ TEST_P(PgnReaderCases, ReadsTheExpectedGames) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, PgnReaderCases, ::testing::ValuesIn(readerCases),
                          [](const ::testing::TestParamInfo<ReaderCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
+                             return caseName(info.param.name);
                          });
 
 // A damaged game must not take the games after it along: the reader drops
@@ -167,6 +169,9 @@ const DamageCase damageCases[] = {
      0},
 };
 
+// What GoogleTest prints for the case (in failures and in the test list).
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+
 class PgnReaderDamage : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(PgnReaderDamage, LaterGamesAreReadAndTheDamagedOnesCounted) {
@@ -178,10 +183,7 @@ TEST_P(PgnReaderDamage, LaterGamesAreReadAndTheDamagedOnesCounted) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, PgnReaderDamage, ::testing::ValuesIn(damageCases),
                          [](const ::testing::TestParamInfo<DamageCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
+                             return caseName(info.param.name);
                          });
 
 TEST(PgnReader, RandomTextNeverOverrunsItsRecords) {

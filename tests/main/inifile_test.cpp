@@ -2,12 +2,12 @@
 // number conversion, clamping of Hash, and values longer than their buffer.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
 #include "main/inifile.h"
 #include "main/settings.h"
+#include "support/casename.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -45,6 +45,9 @@ const HashCase HashCases[] = {
     {"empty file keeps the default", "", 32},
 };
 
+// What GoogleTest prints for the case (in failures and in the test list).
+void PrintTo(const HashCase& c, std::ostream* out) { *out << c.name; }
+
 class HashSetting : public ::testing::TestWithParam<HashCase> {};
 
 TEST_P(HashSetting, ReadsAsExpected) {
@@ -57,12 +60,7 @@ TEST_P(HashSetting, ReadsAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(IniFile, HashSetting, ::testing::ValuesIn(HashCases),
-                         [](const ::testing::TestParamInfo<HashCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<HashCase>& info) { return caseName(info.param.name); });
 
 TEST(IniFile, MissingFileKeepsEveryDefault) {
     TempWorkDir dir;

@@ -1,0 +1,111 @@
+// What the program asks of the operating system about files and memory:
+// opening a file for reading so that nothing but a regular file is read,
+// telling whether two names lead to one file, replacing a file whole, and
+// the size of the machine's memory. The system calls live in platform.cpp
+// only; the rest of the engine sees these declarations.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// What a name leads to, symbolic links followed.
+enum class FileKind {
+    Missing,    // nothing there (or the name cannot be looked up: see errorNumber)
+    Regular,    // a regular file
+    Directory,  // a directory
+    Special,    // a device, a FIFO, a socket
+};
+
+struct FileFacts {
+    FileKind kind = FileKind::Missing;
+    std::uint64_t size = 0;  // bytes of a regular file, else 0
+    int errorNumber = 0;     // the errno of a failed look-up
+};
+
+// Looks the name up (symbolic links followed).
+FileFacts lookUpFile(const char* name);
+
+// True when both names lead to one existing file: the same device and inode
+// once symbolic links are followed, so that a link to a file, or a second
+// hard link, counts as that file. False when either does not exist.
+bool sameFile(const char* first, const char* second);
+
+// A file open for reading that is certainly a regular file. The file is
+// opened without blocking, so that a FIFO without a writer cannot hold the
+// program in open, and refused unless it is a regular file, so that a device
+// such as /dev/zero cannot be read without end; a regular file is then read
+// in the ordinary blocking way. Closed when the object goes.
+class InputFile {
+public:
+    enum class Status {
+        Open,        // open, a regular file
+        NotFound,    // no file of that name (or a part of the path is no directory)
+        CannotOpen,  // there, but it cannot be opened (permissions...): errorNumber()
+        Directory,   // a directory: not opened
+        NotRegular,  // a device, a FIFO or a socket: not opened
+    };
+
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    // Opens the file (closing one open before); anything but Open leaves
+    // the object closed.
+    Status open(const char* name);
+    void close();
+    bool isOpen() const { return descriptor >= 0; }
+
+    // Reads up to `size` bytes into `out` and returns how many: 0 at the end
+    // of the file, -1 on an error of the system (errorNumber() then tells).
+    std::ptrdiff_t read(void* out, std::size_t size);
+
+    // The size of the file when it was opened.
+    std::uint64_t size() const { return fileSize; }
+    // The errno of the last failure of open or read, 0 when there was none.
+    int errorNumber() const { return lastError; }
+
+private:
+    int descriptor = -1;
+    std::uint64_t fileSize = 0;
+    int lastError = 0;
+};
+
+// A file written in place of another: the data goes to a temporary file in
+// the same directory, and only a complete, flushed and synced temporary is
+// renamed over the target, so that a failure at any step (a full disk, a
+// missing directory) leaves the old file as it was. Through a symbolic link
+// the file it leads to is replaced and the link stays; the new file takes
+// the mode of the one it replaces, or the mode a new file gets. A target
+// that exists and is no regular file (a device, a FIFO) has nothing to keep
+// and is written directly; a directory is refused. An unfinished
+// replacement is removed when the object goes.
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    ~ReplacementFile() { abandon(); }
+
+    // Starts the file that will become fileName; false with the reason
+    // ("it is a directory", "cannot create a temporary file beside it (...)").
+    bool open(const char* fileName, std::string& error);
+    // Appends bytes; the first failure is kept for commit to report.
+    void write(const void* data, std::size_t size);
+    // Flushes, syncs and closes the file and puts it in place of the target;
+    // false with the reason (the target is then untouched).
+    bool commit(std::string& error);
+
+private:
+    void abandon();
+
+    std::FILE* file = nullptr;
+    std::string target;     // the name the finished file takes
+    std::string temporary;  // empty when writing straight to a special file
+    int writeError = 0;
+};
+
+// Bytes of physical memory in the machine, 0 when the system does not say.
+std::uint64_t physicalMemoryBytes();
