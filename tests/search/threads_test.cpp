@@ -229,8 +229,8 @@ TEST(ThreadedSearch, RefusedThreadsLeaveAWorkingEngine) {
     GTEST_SKIP() << "the sanitizers reserve far more address space than the limit this test sets";
 #else
     // Both protocols keep the engine going and tell the GUI in their form.
-    // (XBoard's quit ends the search before its move: its thinking lines
-    // show that it ran.)
+    // (quit may end the search before its move: its thinking lines show
+    // that it ran.)
     struct Case {
         const char* input;
         const char* told;
@@ -239,7 +239,7 @@ TEST(ThreadedSearch, RefusedThreadsLeaveAWorkingEngine) {
     };
     const Case cases[] = {
         {"uci\nsetoption name Threads value 16\nisready\nposition startpos\ngo depth 6\nquit\n",
-         "info string 16 search threads asked for, ", "readyok", "bestmove "},
+         "info string 16 search threads asked for, ", "readyok", "info depth 1 "},
         {"xboard\nprotover 2\nnew\ncores 16\nping 1\nsd 6\ngo\nquit\n", "telluser 16 search threads asked for, ",
          "pong 1", "\n1 "},
     };
