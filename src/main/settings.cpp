@@ -31,12 +31,12 @@ int loadSettings(EngineSettings& settings) {
 
     // The options' keys, brought into the ranges the options have.
     int optionCount = 0;
-    const OptionSpec* options = optionTable(optionCount);
+    const EngineOption* options = optionTable(optionCount);
     for (int i = 0; i < optionCount; ++i) {
-        const OptionSpec& option = options[i];
+        const EngineOption& option = options[i];
         if (option.iniKey == nullptr) continue;
         if (option.kind == OptionKind::String) {
-            readIniString(option.iniKey, option.configuredText(settings), static_cast<int>(option.textSize));
+            readIniString(option.iniKey, settings.*option.configuredText, BookFileSize);
         } else {
             int& value = settings.*option.configured;
             readIniInt(option.iniKey, value);

@@ -10,6 +10,7 @@
 #include "eval/strength.h"
 #include "log/guiline.h"
 #include "log/logger.h"
+#include "protocol/commandtext.h"
 #include "protocol/handler.h"
 #include "search/engine.h"
 #include "search/threads.h"
@@ -76,24 +77,22 @@ void applyThreads(ProtocolHandler& h, const OptionValue& v) {
     h.reportOption(text);
 }
 
-char* bookFileText(EngineSettings& s) { return s.BookFile; }
-
 // clang-format off
-constexpr OptionSpec Options[] = {
-    // name                 kind                 ini key               configured default               text          size          fixed min               max                range                          start  xboard apply
-    {"Hash",                OptionKind::Spin,   "Hash",               &EngineSettings::Hash,               nullptr,      0,            0,  HashMinMegabytes, HashMaxMegabytes, OptionRange::Clamp,            false, false, applyHash},
-    {"Ponder",              OptionKind::Check,  nullptr,              nullptr,                             nullptr,      0,            0,  0,                1,                OptionRange::Clamp,            false, false, applyPonder},
-    {"OwnBook",             OptionKind::Check,  "Book",               &EngineSettings::Book,               nullptr,      0,            0,  0,                1,                OptionRange::Clamp,            false, false, applyOwnBook},
-    {"Book File",           OptionKind::String, "BookFile",           nullptr,                             bookFileText, BookFileSize, 0,  0,                0,                OptionRange::Clamp,            false, false, applyBookFile},
-    {"Clear Hash",          OptionKind::Button, nullptr,              nullptr,                             nullptr,      0,            0,  0,                0,                OptionRange::Clamp,            false, true,  applyClearHash},
-    {"UCI_Chess960",        OptionKind::Check,  nullptr,              nullptr,                             nullptr,      0,            0,  0,                1,                OptionRange::Clamp,            false, false, applyChess960},
-    {"MultiPV",             OptionKind::Spin,   nullptr,              nullptr,                             nullptr,      0,            1,  1,                MaxPvLines,       OptionRange::Clamp,            false, false, applyMultiPv},
-    {"NullMovePruning",     OptionKind::Check,  "UseNullMovePruning", &EngineSettings::UseNullMovePruning, nullptr,      0,            1,  0,                1,                OptionRange::Clamp,            true,  false, applyNullMove},
-    {"LateMoveReduction",   OptionKind::Check,  "UseLMR",             &EngineSettings::UseLMR,             nullptr,      0,            1,  0,                1,                OptionRange::Clamp,            true,  false, applyLateMoveReduction},
-    {"UCI_LimitStrength",   OptionKind::Check,  "UseStrength",        &EngineSettings::UseStrength,        nullptr,      0,            0,  0,                1,                OptionRange::Clamp,            true,  false, applyLimitStrength},
-    {"UCI_Elo",             OptionKind::Spin,   "StrengthELO",        &EngineSettings::StrengthELO,        nullptr,      0,            0,  StrengthMinElo, StrengthMaxElo, OptionRange::NegativeMeansMax, true, false, applyElo},
-    {"Move Overhead",       OptionKind::Spin,   "MoveOverhead",       &EngineSettings::MoveOverhead,       nullptr,      0,            0,  0,  MaxMoveOverhead,  OptionRange::Clamp,            true,  false, applyMoveOverhead},
-    {"Threads",             OptionKind::Spin,   nullptr,              nullptr,                             nullptr,      0,            1,  1,                MaxSearchThreads, OptionRange::Clamp,            false, false, applyThreads},
+constexpr EngineOption Options[] = {
+    // name                 kind                 ini key               configured default               text                       fixed min               max                range                          start  xboard apply
+    {"Hash",                OptionKind::Spin,   "Hash",               &EngineSettings::Hash,               nullptr,                   0,  HashMinMegabytes, HashMaxMegabytes, OptionRange::Clamp,            false, false, applyHash},
+    {"Ponder",              OptionKind::Check,  nullptr,              nullptr,                             nullptr,                   0,  0,                1,                OptionRange::Clamp,            false, false, applyPonder},
+    {"OwnBook",             OptionKind::Check,  "Book",               &EngineSettings::Book,               nullptr,                   0,  0,                1,                OptionRange::Clamp,            false, false, applyOwnBook},
+    {"Book File",           OptionKind::String, "BookFile",           nullptr,                             &EngineSettings::BookFile, 0,  0,                0,                OptionRange::Clamp,            false, false, applyBookFile},
+    {"Clear Hash",          OptionKind::Button, nullptr,              nullptr,                             nullptr,                   0,  0,                0,                OptionRange::Clamp,            false, true,  applyClearHash},
+    {"UCI_Chess960",        OptionKind::Check,  nullptr,              nullptr,                             nullptr,                   0,  0,                1,                OptionRange::Clamp,            false, false, applyChess960},
+    {"MultiPV",             OptionKind::Spin,   nullptr,              nullptr,                             nullptr,                   1,  1,                MaxPvLines,       OptionRange::Clamp,            false, false, applyMultiPv},
+    {"NullMovePruning",     OptionKind::Check,  "UseNullMovePruning", &EngineSettings::UseNullMovePruning, nullptr,                   1,  0,                1,                OptionRange::Clamp,            true,  false, applyNullMove},
+    {"LateMoveReduction",   OptionKind::Check,  "UseLMR",             &EngineSettings::UseLMR,             nullptr,                   1,  0,                1,                OptionRange::Clamp,            true,  false, applyLateMoveReduction},
+    {"UCI_LimitStrength",   OptionKind::Check,  "UseStrength",        &EngineSettings::UseStrength,        nullptr,                   0,  0,                1,                OptionRange::Clamp,            true,  false, applyLimitStrength},
+    {"UCI_Elo",             OptionKind::Spin,   "StrengthELO",        &EngineSettings::StrengthELO,        nullptr,                   0,  StrengthMinElo,   StrengthMaxElo,   OptionRange::NegativeMeansMax, true,  false, applyElo},
+    {"Move Overhead",       OptionKind::Spin,   "MoveOverhead",       &EngineSettings::MoveOverhead,       nullptr,                   0,  0,                MaxMoveOverhead,  OptionRange::Clamp,            true,  false, applyMoveOverhead},
+    {"Threads",             OptionKind::Spin,   nullptr,              nullptr,                             nullptr,                   1,  1,                MaxSearchThreads, OptionRange::Clamp,            false, false, applyThreads},
 };
 // clang-format on
 
@@ -108,33 +107,20 @@ bool sameName(const char* a, const char* b, std::size_t length) {
 
 const char* boolText(int value) { return value ? "true" : "false"; }
 
-int clampToInt(int64_t value) {
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
-}
-
 }  // namespace
 
-int64_t readInt64(const char* text) {
-    char* end = nullptr;
-    const long long value = std::strtoll(text, &end, 10);
-    if (end == text) return 0;
-    return static_cast<int64_t>(value);  // strtoll saturates at the range ends
-}
-
-const OptionSpec* optionTable(int& count) {
+const EngineOption* optionTable(int& count) {
     count = OptionCount;
     return Options;
 }
 
-const OptionSpec* findOption(const char* name, std::size_t length) {
-    for (const OptionSpec& option : Options)
+const EngineOption* findOption(const char* name, std::size_t length) {
+    for (const EngineOption& option : Options)
         if (std::strlen(option.name) == length && sameName(option.name, name, length)) return &option;
     return nullptr;
 }
 
-int optionNumberInRange(const OptionSpec& option, int64_t number) {
+int optionNumberInRange(const EngineOption& option, int64_t number) {
     if (option.kind == OptionKind::Check) return number != 0 ? 1 : 0;
     if (option.range == OptionRange::NegativeMeansMax && number < 0) return option.max;
     if (number < option.min) return option.min;
@@ -142,13 +128,13 @@ int optionNumberInRange(const OptionSpec& option, int64_t number) {
     return clampToInt(number);
 }
 
-int optionDefault(const OptionSpec& option, const EngineSettings& settings) {
+int optionDefault(const EngineOption& option, const EngineSettings& settings) {
     const int value = option.configured != nullptr ? settings.*option.configured : option.fixedDefault;
     return optionNumberInRange(option, value);
 }
 
 void sendUciOptions(const EngineSettings& settings) {
-    for (const OptionSpec& option : Options) {
+    for (const EngineOption& option : Options) {
         const int value = optionDefault(option, settings);
         switch (option.kind) {
         case OptionKind::Spin:
@@ -159,8 +145,7 @@ void sendUciOptions(const EngineSettings& settings) {
             sendToGui("option name %s type check default %s", option.name, boolText(value));
             break;
         case OptionKind::String:
-            sendToGui("option name %s type string default %s", option.name,
-                      option.configuredText(const_cast<EngineSettings&>(settings)));
+            sendToGui("option name %s type string default %s", option.name, settings.*option.configuredText);
             break;
         case OptionKind::Button: sendToGui("option name %s type button", option.name); break;
         }
@@ -168,7 +153,7 @@ void sendUciOptions(const EngineSettings& settings) {
 }
 
 void sendXboardOptionFeatures(const EngineSettings& settings) {
-    for (const OptionSpec& option : Options) {
+    for (const EngineOption& option : Options) {
         if (!option.offeredToXboard) continue;
         const int value = optionDefault(option, settings);
         switch (option.kind) {
@@ -177,8 +162,7 @@ void sendXboardOptionFeatures(const EngineSettings& settings) {
             break;
         case OptionKind::Check: sendToGui("feature option=\"%s -check %d\"", option.name, value); break;
         case OptionKind::String:
-            sendToGui("feature option=\"%s -string %s\"", option.name,
-                      option.configuredText(const_cast<EngineSettings&>(settings)));
+            sendToGui("feature option=\"%s -string %s\"", option.name, settings.*option.configuredText);
             break;
         case OptionKind::Button: sendToGui("feature option=\"%s -button\"", option.name); break;
         }
@@ -186,12 +170,12 @@ void sendXboardOptionFeatures(const EngineSettings& settings) {
 }
 
 void applyConfiguredOptions(ProtocolHandler& handler) {
-    for (const OptionSpec& option : Options)
+    for (const EngineOption& option : Options)
         if (option.appliedAtStart)
             option.apply(handler, OptionValue{optionDefault(option, *handler.settings), ""});
 }
 
-void setOption(ProtocolHandler& handler, const OptionSpec& option, const char* valueText) {
+void setOption(ProtocolHandler& handler, const EngineOption& option, const char* valueText) {
     OptionValue value;
     value.text = valueText;
     if (option.kind == OptionKind::Check)

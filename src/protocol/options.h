@@ -28,14 +28,13 @@ struct OptionValue {
     const char* text = "";
 };
 
-struct OptionSpec {
+struct EngineOption {
     const char* name;  // as the GUI sees it
     OptionKind kind;
-    const char* iniKey;                        // key in vexlor.ini, nullptr when there is none
-    int EngineSettings::*configured;           // spin, check: the configured default; nullptr for a fixed one
-    char* (*configuredText)(EngineSettings&);  // string: the configured default
-    std::size_t textSize;                      // string: bytes of that buffer
-    int fixedDefault;                          // spin, check without a configured default
+    const char* iniKey;               // key in vexlor.ini, nullptr when there is none
+    int EngineSettings::*configured;  // spin, check: the configured default; nullptr for a fixed one
+    char (EngineSettings::*configuredText)[BookFileSize];  // string: the configured default
+    int fixedDefault;                                      // spin, check without a configured default
     int min;
     int max;
     OptionRange range;
@@ -49,19 +48,19 @@ struct OptionSpec {
 };
 
 // The options in the order the UCI identification lists them.
-const OptionSpec* optionTable(int& count);
+const EngineOption* optionTable(int& count);
 
 // The option with this name (letters compared without regard to case), or
 // nullptr.
-const OptionSpec* findOption(const char* name, std::size_t length);
+const EngineOption* findOption(const char* name, std::size_t length);
 
 // The number brought into the option's range.
-int optionNumberInRange(const OptionSpec& option, int64_t number);
+int optionNumberInRange(const EngineOption& option, int64_t number);
 
 // The default an option is advertised with, which is the value in force
 // after the protocol starts: the configured value in range, or the fixed
 // default. Check options give 0 or 1.
-int optionDefault(const OptionSpec& option, const EngineSettings& settings);
+int optionDefault(const EngineOption& option, const EngineSettings& settings);
 
 // Sends the UCI "option name ..." lines, one for each option.
 void sendUciOptions(const EngineSettings& settings);
@@ -76,7 +75,7 @@ void applyConfiguredOptions(ProtocolHandler& handler);
 // decimal number for a spin option (text that is not a number reads as 0,
 // and the number is brought into range), any text for a string option; a
 // button ignores the value.
-void setOption(ProtocolHandler& handler, const OptionSpec& option, const char* valueText);
+void setOption(ProtocolHandler& handler, const EngineOption& option, const char* valueText);
 
 // The transposition table resized to a number of megabytes brought into
 // the Hash range; when memory for it cannot be had, the largest smaller size
@@ -86,7 +85,3 @@ void resizeHashTable(ProtocolHandler& handler, int megabytes);
 // Loads the configured Book File; a failure is told to the GUI when asked.
 // Returns whether the book is loaded.
 bool loadConfiguredBook(ProtocolHandler& handler, bool reportFailure);
-
-// Decimal number with optional leading blanks and sign; text that does not
-// parse reads as 0, and values beyond 64 bits saturate.
-int64_t readInt64(const char* text);

@@ -73,12 +73,6 @@ UciCommand classify(const char* line) {
     return UciCommand::Unknown;
 }
 
-int clampToInt(int64_t value) {
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
-}
-
 int readInt(const char* text) { return clampToInt(readInt64(text)); }
 
 int clampInt(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
@@ -427,7 +421,7 @@ void UciProtocol::handleSetOption(const char* line) {
     const char* valueMark = std::strstr(name, " value ");
     const std::size_t nameLength =
         valueMark != nullptr ? static_cast<std::size_t>(valueMark - name) : std::strlen(name);
-    const OptionSpec* option = findOption(name, nameLength);
+    const EngineOption* option = findOption(name, nameLength);
     if (option == nullptr) {
         logger.logWrite(LogWarning, "setoption: no option named '%.*s'", static_cast<int>(nameLength), name);
         return;

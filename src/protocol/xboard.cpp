@@ -785,22 +785,22 @@ void XboardProtocol::option(const char* line) {
     const char* equalsSign = std::strchr(name, '=');
     const std::size_t length =
         equalsSign != nullptr ? static_cast<std::size_t>(equalsSign - name) : std::strlen(name);
-    const OptionSpec* spec = findOption(name, length);
-    if (spec == nullptr || !spec->offeredToXboard) {
+    const EngineOption* found = findOption(name, length);
+    if (found == nullptr || !found->offeredToXboard) {
         logger.logWrite(LogWarning, "xboard: no option named '%.*s'", static_cast<int>(length), name);
         return;
     }
-    if (equalsSign == nullptr && spec->kind != OptionKind::Button) return;
+    if (equalsSign == nullptr && found->kind != OptionKind::Button) return;
     const char* value = equalsSign != nullptr ? equalsSign + 1 : "";
-    if (spec->kind == OptionKind::Check) value = equals(value, "1") ? "true" : "false";
-    setOption(*this, *spec, value);
+    if (found->kind == OptionKind::Check) value = equals(value, "1") ? "true" : "false";
+    setOption(*this, *found, value);
 }
 
 // cores N and memory N: the number after the command sets the option.
 void XboardProtocol::setNumberOption(const char* optionName, const char* line) {
-    const OptionSpec* spec = findOption(optionName, std::strlen(optionName));
+    const EngineOption* found = findOption(optionName, std::strlen(optionName));
     const char* blank = std::strchr(line, ' ');
-    if (spec != nullptr && blank != nullptr) setOption(*this, *spec, blank + 1);
+    if (found != nullptr && blank != nullptr) setOption(*this, *found, blank + 1);
 }
 
 void XboardProtocol::reportOption(const char* text) { sendToGui("telluser %s", text); }
