@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +48,66 @@ std::string lastInfo(UciSession& session, const std::string& fen, int depth) {
     for (const std::string& line : lines)
         if (line.find(" score ") != std::string::npos) last = line;
     return last;
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string word; in >> word;) out.push_back(word);
+    return out;
+}
+
+bool isNumber(const std::string& word) {
+    const std::size_t start = word.size() > 1 && word[0] == '-' ? 1 : 0;
+    if (start == word.size()) return false;
+    for (std::size_t i = start; i < word.size(); ++i)
+        if (word[i] < '0' || word[i] > '9') return false;
+    return true;
+}
+
+// At least one move in coordinate text from `from` on.
+bool areMoves(const std::vector<std::string>& w, std::size_t from) {
+    if (from >= w.size()) return false;
+    for (std::size_t i = from; i < w.size(); ++i)
+        if (w[i].size() < 4 || w[i].size() > 5) return false;
+    return true;
+}
+
+// The parts of "info depth D seldepth S score cp|mate X time T nodes N nps P
+// [tbhits H] pv MOVES": the score ("cp 12") and the hits (-1 without the
+// field); false when the line has another form.
+bool readInfoLine(const std::string& line, std::string& score, long& hits) {
+    const std::vector<std::string> w = words(line);
+    if (w.size() < 16 || w[0] != "info" || w[1] != "depth" || !isNumber(w[2]) || w[3] != "seldepth" ||
+        !isNumber(w[4]) || w[5] != "score" || (w[6] != "cp" && w[6] != "mate") || !isNumber(w[7]) ||
+        w[8] != "time" || !isNumber(w[9]) || w[10] != "nodes" || !isNumber(w[11]) || w[12] != "nps" ||
+        !isNumber(w[13]))
+        return false;
+    score = w[6] + " " + w[7];
+    std::size_t pv = 14;
+    hits = -1;
+    if (w[14] == "tbhits") {
+        if (!isNumber(w[15])) return false;
+        hits = std::stol(w[15]);
+        pv = 16;
+    }
+    return pv < w.size() && w[pv] == "pv" && areMoves(w, pv + 1);
+}
+
+// A thinking line: "depth score time nodes MOVES", or with the optional
+// fields "depth score time nodes seldepth nps tbhits<TAB>MOVES" (hits then
+// set, else -1); the score goes to `score`.
+bool readThinkingLine(const std::string& line, std::string& score, long& hits) {
+    const std::size_t tab = line.find('\t');
+    const bool optional = tab != std::string::npos;
+    const std::vector<std::string> w = words(line.substr(0, tab));
+    const std::size_t numbers = optional ? 7 : 4;
+    if (w.size() < numbers) return false;
+    for (std::size_t i = 0; i < numbers; ++i)
+        if (!isNumber(w[i])) return false;
+    score = w[1];
+    hits = optional ? std::stol(w[6]) : -1;
+    return optional ? w.size() == 7 && areMoves(words(line.substr(tab + 1)), 0) : areMoves(w, 4);
 }
 
 }  // namespace
@@ -110,20 +170,18 @@ TEST(SyzygyUci, InfoLinesShowTheTablesValueAndHits) {
         {"Syzygy50MoveRule value false", "7k/8/8/8/3R4/8/8/K7 b - - 90 1", "cp -" + win, true},
         {"Syzygy50MoveRule value true", "8/8/7K/8/7k/1R6/8/b7 b - - 0 1", "cp 0", true},
     };
-    const std::regex withHits(
-        "info depth \\d+ seldepth \\d+ score (cp -?\\d+) time \\d+ nodes \\d+ nps \\d+ "
-        "tbhits [1-9]\\d* pv [a-h1-8]+( [a-h1-8qrbn]+)*");
-    const std::regex withoutHits(
-        "info depth \\d+ seldepth \\d+ score (cp -?\\d+|mate -?\\d+) time \\d+ nodes \\d+ nps \\d+ pv .*");
     for (const Case& c : cases) {
         answerTo(session, std::string("setoption name ") + c.setting);
         const std::string line = lastInfo(session, c.fen, 3);
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(line, match, c.hits ? withHits : withoutHits)) << c.fen << "\n" << line;
+        std::string score;
+        long hits = 0;
+        ASSERT_TRUE(readInfoLine(line, score, hits)) << c.fen << "\n" << line;
         if (c.hits) {
-            EXPECT_EQ(match[1].str(), c.score) << c.fen;
+            EXPECT_EQ(score, c.score) << c.fen;
+            EXPECT_GT(hits, 0) << line;
         } else {
-            EXPECT_NE(match[1].str(), "cp " + win) << c.fen;
+            EXPECT_NE(score, "cp " + win) << c.fen;
+            EXPECT_EQ(hits, -1) << line;
         }
     }
 }
@@ -163,8 +221,6 @@ TEST(SyzygyXboard, EgtpathLoadsTheTablesAndThinkingShowsTheHits) {
     const std::vector<std::string> features = session.readUntil("feature done=1", 10.0);
     EXPECT_NE(std::find(features.begin(), features.end(), "feature egt=\"syzygy\""), features.end());
 
-    const std::regex plain("\\d+ -?\\d+ \\d+ \\d+ [a-h1-8]+( [a-h1-8qrbn]+)*");
-    const std::regex withHits("\\d+ (-?\\d+) \\d+ \\d+ \\d+ \\d+ [1-9]\\d*\t[a-h1-8]+( [a-h1-8qrbn]+)*");
     for (bool tables : {false, true}) {
         if (tables) {
             session.send("egtpath syzygy " + TableFolder);
@@ -178,12 +234,14 @@ TEST(SyzygyXboard, EgtpathLoadsTheTablesAndThinkingShowsTheHits) {
         int thinking = 0;
         for (const std::string& line : lines) {
             if (line.compare(0, 5, "move ") == 0 || line.compare(0, 5, "feature") == 0) continue;
-            std::smatch match;
+            std::string score;
+            long hits = 0;
+            ASSERT_TRUE(readThinkingLine(line, score, hits)) << line;
             if (tables) {
-                ASSERT_TRUE(std::regex_match(line, match, withHits)) << line;
-                EXPECT_EQ(match[1].str(), "0") << line;
+                EXPECT_EQ(score, "0") << line;
+                EXPECT_GT(hits, 0) << line;
             } else {
-                EXPECT_TRUE(std::regex_match(line, plain)) << line;
+                EXPECT_EQ(hits, -1) << line;
             }
             ++thinking;
         }
