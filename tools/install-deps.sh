@@ -5,8 +5,10 @@
 #                                  cmake, make, g++
 #   tools/install-deps.sh tests    what tools/test-all.sh needs: the above, the
 #                                  32-bit compiler (g++-multilib), GoogleTest
-#                                  (libgtest-dev), clang-format, stockfish, and
-#                                  polyglot with gnuchess-book (Polyglot book check)
+#                                  (libgtest-dev), clang-format, stockfish,
+#                                  polyglot with gnuchess-book (Polyglot book check),
+#                                  and libfathom-dev with fathom (Syzygy tablebases
+#                                  and their command-line prober)
 #   tools/install-deps.sh PKG...   the packages named
 #
 # Packages already installed are left alone; when none is missing nothing
@@ -18,7 +20,7 @@
 # standard output stays its own (tools/run.sh keeps it for the protocol).
 exec >&2
 engine="cmake make g++"
-tests="$engine g++-multilib libgtest-dev stockfish clang-format polyglot gnuchess-book"
+tests="$engine g++-multilib libgtest-dev stockfish clang-format polyglot gnuchess-book libfathom-dev fathom"
 case "${1:-}" in
   engine) pkgs=$engine ;;
   tests) pkgs=$tests ;;

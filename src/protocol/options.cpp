@@ -13,6 +13,7 @@
 #include "protocol/commandtext.h"
 #include "protocol/handler.h"
 #include "search/engine.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 
 namespace {
@@ -31,18 +32,22 @@ void applyOwnBook(ProtocolHandler& h, const OptionValue& v) {
         h.engine->disableBook();
 }
 
-// The path is the whole value, blanks included, cut to the size of the
-// file name buffer.
-void applyBookFile(ProtocolHandler& h, const OptionValue& v) {
-    EngineSettings& s = *h.settings;
-    std::size_t length = std::strlen(v.text);
+// A string option's whole value, blanks included, cut to the size of its
+// buffer.
+void copyOptionText(char (&target)[BookFileSize], const char* text, const char* what) {
+    if (text == target) return;
+    std::size_t length = std::strlen(text);
     if (length > static_cast<std::size_t>(BookFileSize - 1)) {
-        logger.logWrite(LogWarning, "book file name cut to %d characters", BookFileSize - 1);
+        logger.logWrite(LogWarning, "%s cut to %d characters", what, BookFileSize - 1);
         length = BookFileSize - 1;
     }
-    std::memcpy(s.BookFile, v.text, length);
-    s.BookFile[length] = '\0';
-    if (s.Book) loadConfiguredBook(h, true);
+    std::memmove(target, text, length);
+    target[length] = '\0';
+}
+
+void applyBookFile(ProtocolHandler& h, const OptionValue& v) {
+    copyOptionText(h.settings->BookFile, v.text, "book file name");
+    if (h.settings->Book) loadConfiguredBook(h, true);
 }
 
 void applyClearHash(ProtocolHandler& h, const OptionValue&) { h.engine->clearHash(); }
@@ -77,6 +82,52 @@ void applyThreads(ProtocolHandler& h, const OptionValue& v) {
     h.reportOption(text);
 }
 
+// Loads the tables of the path (only while no search runs: the front ends
+// keep option changes until the search has returned) and tells the GUI and
+// the log what was found. Clearing a path that loaded nothing says nothing,
+// so that a session without tables looks as it always has.
+void applySyzygyPath(ProtocolHandler& h, const OptionValue& v) {
+    copyOptionText(h.settings->SyzygyPath, v.text, "Syzygy path");
+    const char* path = h.settings->SyzygyPath;
+    const bool hadTables = tablebaseLargest() > 0;
+    const TablebaseLoad load = h.engine->loadTablebasePath(path);
+    char text[TbFolderTextSize + 128];
+    if (load.missingFolders > 0) {
+        if (load.missingFolders == 1)
+            std::snprintf(text, sizeof text, "Syzygy path: folder %s not found", load.firstMissing);
+        else
+            std::snprintf(text, sizeof text, "Syzygy path: folder %s and %d more not found", load.firstMissing,
+                          load.missingFolders - 1);
+        logger.logWrite(LogWarning, "%s", text);
+        h.reportOption(text);
+    }
+    if (load.largest > 0) {
+        std::snprintf(text, sizeof text, "Syzygy tablebases: %d tables (%d with DTZ), up to %d pieces",
+                      load.wdlTables, load.dtzTables, load.largest);
+        logger.logWrite(LogInfo, "%s", text);
+    } else if (std::strcmp(path, "<empty>") == 0 || path[0] == '\0') {
+        if (!hadTables) return;
+        std::snprintf(text, sizeof text, "Syzygy tablebases: none (no path)");
+        logger.logWrite(LogInfo, "%s", text);
+    } else {
+        std::snprintf(text, sizeof text, "Syzygy tablebases: none found in %.*s", TbFolderTextSize, path);
+        logger.logWrite(LogWarning, "%s", text);
+    }
+    h.reportOption(text);
+}
+
+void applySyzygyProbeDepth(ProtocolHandler& h, const OptionValue& v) {
+    h.engine->setTablebaseProbeDepth(v.number);
+}
+
+void applySyzygy50MoveRule(ProtocolHandler& h, const OptionValue& v) {
+    h.engine->setTablebaseFiftyMoveRule(v.number);
+}
+
+void applySyzygyProbeLimit(ProtocolHandler& h, const OptionValue& v) {
+    h.engine->setTablebaseProbeLimit(v.number);
+}
+
 // clang-format off
 constexpr EngineOption Options[] = {
     // name                 kind                 ini key               configured default               text                       fixed min               max                range                          start  xboard apply
@@ -93,10 +144,25 @@ constexpr EngineOption Options[] = {
     {"UCI_Elo",             OptionKind::Spin,   "StrengthELO",        &EngineSettings::StrengthELO,        nullptr,                   0,  StrengthMinElo,   StrengthMaxElo,   OptionRange::NegativeMeansMax, true,  false, applyElo},
     {"Move Overhead",       OptionKind::Spin,   "MoveOverhead",       &EngineSettings::MoveOverhead,       nullptr,                   0,  0,                MaxMoveOverhead,  OptionRange::Clamp,            true,  false, applyMoveOverhead},
     {"Threads",             OptionKind::Spin,   nullptr,              nullptr,                             nullptr,                   1,  1,                MaxSearchThreads, OptionRange::Clamp,            false, false, applyThreads},
+    // The tablebase options, last: a build without tablebases leaves them off.
+    {"SyzygyPath",          OptionKind::String, "SyzygyPath",         nullptr,                             &EngineSettings::SyzygyPath, 0, 0,             0,                OptionRange::Clamp,            true,  false, applySyzygyPath},
+    {"SyzygyProbeDepth",    OptionKind::Spin,   "SyzygyProbeDepth",   &EngineSettings::SyzygyProbeDepth,   nullptr,                   1,  1,                100,              OptionRange::Clamp,            true,  false, applySyzygyProbeDepth},
+    {"Syzygy50MoveRule",    OptionKind::Check,  "Syzygy50MoveRule",   &EngineSettings::Syzygy50MoveRule,   nullptr,                   1,  0,                1,                OptionRange::Clamp,            true,  false, applySyzygy50MoveRule},
+    {"SyzygyProbeLimit",    OptionKind::Spin,   "SyzygyProbeLimit",   &EngineSettings::SyzygyProbeLimit,   nullptr,                   7,  0,                7,                OptionRange::Clamp,            true,  false, applySyzygyProbeLimit},
 };
 // clang-format on
 
-constexpr int OptionCount = static_cast<int>(sizeof Options / sizeof Options[0]);
+constexpr int AllOptionCount = static_cast<int>(sizeof Options / sizeof Options[0]);
+constexpr int TablebaseOptionCount = 4;
+
+// The options of this build: the tablebase rows only where tables can be probed.
+int activeOptionCount() { return tablebasesBuiltIn() ? AllOptionCount : AllOptionCount - TablebaseOptionCount; }
+
+struct ActiveOptions {
+    const EngineOption* begin() const { return Options; }
+    const EngineOption* end() const { return Options + activeOptionCount(); }
+};
+constexpr ActiveOptions activeOptions{};
 
 bool sameName(const char* a, const char* b, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i)
@@ -110,12 +176,12 @@ const char* boolText(int value) { return value ? "true" : "false"; }
 }  // namespace
 
 const EngineOption* optionTable(int& count) {
-    count = OptionCount;
+    count = activeOptionCount();
     return Options;
 }
 
 const EngineOption* findOption(const char* name, std::size_t length) {
-    for (const EngineOption& option : Options)
+    for (const EngineOption& option : activeOptions)
         if (std::strlen(option.name) == length && sameName(option.name, name, length)) return &option;
     return nullptr;
 }
@@ -134,7 +200,7 @@ int optionDefault(const EngineOption& option, const EngineSettings& settings) {
 }
 
 void sendUciOptions(const EngineSettings& settings) {
-    for (const EngineOption& option : Options) {
+    for (const EngineOption& option : activeOptions) {
         const int value = optionDefault(option, settings);
         switch (option.kind) {
         case OptionKind::Spin:
@@ -153,7 +219,7 @@ void sendUciOptions(const EngineSettings& settings) {
 }
 
 void sendXboardOptionFeatures(const EngineSettings& settings) {
-    for (const EngineOption& option : Options) {
+    for (const EngineOption& option : activeOptions) {
         if (!option.offeredToXboard) continue;
         const int value = optionDefault(option, settings);
         switch (option.kind) {
@@ -170,9 +236,11 @@ void sendXboardOptionFeatures(const EngineSettings& settings) {
 }
 
 void applyConfiguredOptions(ProtocolHandler& handler) {
-    for (const EngineOption& option : Options)
-        if (option.appliedAtStart)
-            option.apply(handler, OptionValue{optionDefault(option, *handler.settings), ""});
+    for (const EngineOption& option : activeOptions) {
+        if (!option.appliedAtStart) continue;
+        const char* text = option.kind == OptionKind::String ? (*handler.settings).*option.configuredText : "";
+        option.apply(handler, OptionValue{optionDefault(option, *handler.settings), text});
+    }
 }
 
 void setOption(ProtocolHandler& handler, const EngineOption& option, const char* valueText) {

@@ -49,6 +49,12 @@ struct EngineSettings {
     int UseNullMovePruning = 1;  // UCI NullMovePruning default
     int UseLMR = 1;              // UCI LateMoveReduction default
     int MoveOverhead = 20;       // milliseconds the GUI adds per move (UCI Move Overhead default)
+    int SyzygyProbeDepth = 1;    // plies of remaining depth from which the search probes the tables
+    int Syzygy50MoveRule = 1;    // cursed wins and blessed losses count as draws
+    int SyzygyProbeLimit = 7;    // most pieces of a position probed
     char buildText[8] = {};      // "64 bits" or "32 bits"
     char BookFile[BookFileSize] = "vexlorbook-11.bin";
+    // Folders of Syzygy tables, separated by ':' (';' on Windows); "<empty>"
+    // for none.
+    char SyzygyPath[BookFileSize] = "<empty>";
 };

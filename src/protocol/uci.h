@@ -115,9 +115,11 @@ int uciScoreValue(int score);
 // "" for an exact score, "upperbound " for bound 1, "lowerbound " for bound 2.
 const char* uciBoundText(int bound);
 // One info line of a finished iteration into out (LineBufferSize bytes);
-// multiPvIndex 0 gives the single-line form without "multipv".
+// multiPvIndex 0 gives the single-line form without "multipv". tbHits, the
+// tablebase hits, is shown (after nps) only when it is not negative: while
+// tables are loaded.
 void formatUciInfo(char* out, int multiPvIndex, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
-                   double elapsedMicros, unsigned selDepth, int bound, int chess960);
+                   double elapsedMicros, unsigned selDepth, int bound, int chess960, int64_t tbHits = -1);
 // "bestmove <move>" and, when ponder is not the null move, " ponder <move>";
 // the null move is written 0000. out holds BestMoveTextSize bytes.
 void formatBestMove(char* out, Move best, Move ponder, int chess960);

@@ -9,6 +9,7 @@
 #include "protocol/settings.h"
 #include "protocol/uci.h"
 #include "search/engine.h"
+#include "search/tablebase.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ const char* uciBoundText(int bound) {
 }
 
 void formatUciInfo(char* out, int multiPvIndex, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
-                   double elapsedMicros, unsigned selDepth, int bound, int chess960) {
+                   double elapsedMicros, unsigned selDepth, int bound, int chess960, int64_t tbHits) {
     // 127 moves of at most 6 characters each fit easily.
     char pvText[2048];
     movesToText(pv, pvLength, pvText, sizeof pvText, chess960);
@@ -69,10 +70,12 @@ void formatUciInfo(char* out, int multiPvIndex, int depth, int score, const Move
 
     char prefix[32] = "";
     if (multiPvIndex > 0) std::snprintf(prefix, sizeof prefix, "multipv %d ", multiPvIndex);
+    char hits[40] = "";
+    if (tbHits >= 0) std::snprintf(hits, sizeof hits, " tbhits %lld", static_cast<long long>(tbHits));
     std::snprintf(out, LineBufferSize,
-                  "info %sdepth %d seldepth %d score %s %d %stime %d nodes %llu nps %llu pv %s", prefix, depth,
+                  "info %sdepth %d seldepth %d score %s %d %stime %d nodes %llu nps %llu%s pv %s", prefix, depth,
                   static_cast<int>(selDepth), uciScoreKind(score), uciScoreValue(score), uciBoundText(bound), time,
-                  static_cast<unsigned long long>(nodes), nps, pvText);
+                  static_cast<unsigned long long>(nodes), nps, hits, pvText);
 }
 
 void formatBestMove(char* out, Move best, Move ponder, int chess960) {
@@ -92,11 +95,21 @@ void formatBestMove(char* out, Move best, Move ponder, int chess960) {
 // not keep.
 void UciOutput::reportBestMove(int) {}
 
+namespace {
+
+// Tablebase hits are part of the line only while tables are loaded, so that
+// an engine without them talks exactly as before.
+int64_t shownTbHits(const Engine& engine) {
+    return tablebaseLargest() > 0 ? static_cast<int64_t>(engine.searchedTbHits()) : -1;
+}
+
+}  // namespace
+
 void UciOutput::reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes, double elapsedMicros,
                          unsigned selDepth, int bound) {
     char line[LineBufferSize];
     formatUciInfo(line, 0, depth, score, pv, pvLength, nodes, elapsedMicros, selDepth, bound,
-                  engine->board.chess960);
+                  engine->board.chess960, shownTbHits(*engine));
     sendLine(line);
 }
 
@@ -104,7 +117,7 @@ void UciOutput::reportMultiPv(int index, int depth, int score, const Move* pv, i
                               double elapsedMicros, unsigned selDepth, int bound) {
     char line[LineBufferSize];
     formatUciInfo(line, index, depth, score, pv, pvLength, nodes, elapsedMicros, selDepth, bound,
-                  engine->board.chess960);
+                  engine->board.chess960, shownTbHits(*engine));
     sendLine(line);
 }
 

@@ -19,6 +19,7 @@
 #include "protocol/guimoves.h"
 #include "protocol/options.h"
 #include "search/engine.h"
+#include "search/tablebase.h"
 #include "search/tables.h"
 
 namespace {
@@ -252,6 +253,8 @@ int XboardProtocol::dispatch(const char* line) {
         setNumberOption("Threads", line);
     } else if (startsWith(line, "memory ")) {
         setNumberOption("Hash", line);
+    } else if (startsWith(line, "egtpath ")) {
+        egtPath(line);
     }
     return 1;
 }
@@ -359,7 +362,7 @@ int XboardProtocol::mustWaitForSearch(const char* line) const {
 // position: during a search they are kept until it has returned.
 int XboardProtocol::appliesAfterSearch(const char* line) const {
     return startsWith(line, "sd ") || startsWith(line, "st ") || startsWith(line, "level ") ||
-           startsWith(line, "cores ") || startsWith(line, "memory ");
+           startsWith(line, "cores ") || startsWith(line, "memory ") || startsWith(line, "egtpath ");
 }
 
 int XboardProtocol::followsKeptLines(const char* line) const {
@@ -722,6 +725,7 @@ void XboardProtocol::protover(const char* line) {
     sendXboardOptionFeatures(*settings);
     sendLine("feature smp=1");
     sendLine("feature memory=1");
+    if (tablebasesBuiltIn()) sendLine("feature egt=\"syzygy\"");
     sendLine("feature done=1");
 }
 
@@ -794,6 +798,18 @@ void XboardProtocol::option(const char* line) {
     const char* value = equalsSign != nullptr ? equalsSign + 1 : "";
     if (found->kind == OptionKind::Check) value = equals(value, "1") ? "true" : "false";
     setOption(*this, *found, value);
+}
+
+// egtpath syzygy PATH: the folders of the Syzygy tables (the SyzygyPath
+// option); other kinds of tables are not known here.
+void XboardProtocol::egtPath(const char* line) {
+    const char* kind = line + std::strlen("egtpath ");
+    const EngineOption* found = findOption("SyzygyPath", std::strlen("SyzygyPath"));
+    if (!startsWith(kind, "syzygy ") || found == nullptr) {
+        logger.logWrite(LogWarning, "xboard: tablebases not known here: '%s'", line);
+        return;
+    }
+    setOption(*this, *found, kind + std::strlen("syzygy "));
 }
 
 // cores N and memory N: the number after the command sets the option.

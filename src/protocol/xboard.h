@@ -163,6 +163,7 @@ private:
     void ping(const char* line);
     void variant(const char* line);
     void level(const char* line);
+    void egtPath(const char* line);
     void option(const char* line);
     void setNumberOption(const char* optionName, const char* line);
 };
@@ -193,5 +194,8 @@ int thinkingScore(int score);
 int parseLevel(const char* text, int& movesPerControl, unsigned& baseMilliseconds, int& incrementMilliseconds);
 
 // The thinking line "depth score centiseconds nodes pv" (LineBufferSize bytes).
+// With tbHits not negative (tables loaded) the optional fields the protocol
+// allows after the nodes follow, and a tab before the line:
+// "depth score centiseconds nodes seldepth nps tbhits<TAB>pv".
 void formatThinkingLine(char* out, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
-                        double elapsedMicros, int chess960);
+                        double elapsedMicros, int chess960, unsigned selDepth = 0, int64_t tbHits = -1);

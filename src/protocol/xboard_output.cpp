@@ -9,6 +9,7 @@
 #include "protocol/guimoves.h"
 #include "protocol/xboard.h"
 #include "search/engine.h"
+#include "search/tablebase.h"
 
 namespace {
 
@@ -36,13 +37,20 @@ int thinkingScore(int score) {
 }
 
 void formatThinkingLine(char* out, int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
-                        double elapsedMicros, int chess960) {
+                        double elapsedMicros, int chess960, unsigned selDepth, int64_t tbHits) {
     // 127 moves of at most five characters and a blank fit.
     char pvText[1024];
     lineToGuiText(pv, pvLength, chess960, pvText, sizeof pvText);
     const auto centiseconds = static_cast<int>(elapsedMicros * 0.0001);
-    std::snprintf(out, LineBufferSize, "%d %d %d %llu %s", depth, thinkingScore(score), centiseconds,
-                  static_cast<unsigned long long>(nodes), pvText);
+    if (tbHits < 0) {
+        std::snprintf(out, LineBufferSize, "%d %d %d %llu %s", depth, thinkingScore(score), centiseconds,
+                      static_cast<unsigned long long>(nodes), pvText);
+        return;
+    }
+    const double speed = elapsedMicros > 0.0 ? static_cast<double>(nodes) * 1000000.0 / elapsedMicros : 0.0;
+    std::snprintf(out, LineBufferSize, "%d %d %d %llu %u %llu %lld\t%s", depth, thinkingScore(score), centiseconds,
+                  static_cast<unsigned long long>(nodes), selDepth, static_cast<unsigned long long>(speed),
+                  static_cast<long long>(tbHits), pvText);
 }
 
 // The move goes out from XboardProtocol::finishSearch once think has
@@ -50,11 +58,14 @@ void formatThinkingLine(char* out, int depth, int score, const Move* pv, int pvL
 // session's business, not the output's.
 void XboardOutput::reportBestMove(int) {}
 
+// While tables are loaded the line carries the tablebase hits.
 void XboardOutput::reportPv(int depth, int score, const Move* pv, int pvLength, uint64_t nodes,
-                            double elapsedMicros, unsigned, int) {
+                            double elapsedMicros, unsigned selDepth, int) {
     if (!postThinking) return;
     char line[LineBufferSize];
-    formatThinkingLine(line, depth, score, pv, pvLength, nodes, elapsedMicros, engine->board.chess960);
+    const int64_t tbHits = tablebaseLargest() > 0 ? static_cast<int64_t>(engine->searchedTbHits()) : -1;
+    formatThinkingLine(line, depth, score, pv, pvLength, nodes, elapsedMicros, engine->board.chess960, selDepth,
+                       tbHits);
     sendLine(line);
 }
 

@@ -4,6 +4,7 @@
 // into the quiescence search.
 #include <cstdlib>
 
+#include "board/bits.h"
 #include "board/makemove.h"
 #include "eval/strength.h"
 #include "search/engine.h"
@@ -17,6 +18,11 @@ constexpr int RazorMargin[8] = {0, 200, 400, 600, 975, 975, 975, 975};
 
 // Depth (quarter plies) up to which the shallow-depth pruning applies.
 constexpr int ShallowDepth = 15;
+
+// Plies added to the depth a tablebase result is stored with: it is worth
+// more than any search of the node.
+constexpr int TablebaseStoreExtraPlies = 6;
+constexpr int DeepestStoredDepth = 511;
 
 // Moves skipped by strength limitation: the threshold grows as the target
 // Elo falls (0 at the top of the range, 10000 at its bottom).
@@ -75,6 +81,33 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
         int stored;
         if (tt.cutoff(*entry, depth, alpha, beta, ply, stored)) return stored;
         hashMove = entry->move();
+    }
+
+    // 5a. Endgame tablebases, right after a capture or a pawn move (where
+    //     the WDL tables hold exactly, the fifty-move counter being 0): a
+    //     value that settles the window ends the node; otherwise the node is
+    //     searched (a mate may lie beyond a proven win) and a proven win is
+    //     the least, a proven loss the most it returns.
+    int tbFloor = -InfiniteScore;
+    int tbCeiling = InfiniteScore;
+    if (tbPieces > 0 && board.halfMoveClock == 0 && depth >= tbProbeDepth * OnePly && board.castlingRights == 0 &&
+        countBits(board.occupied) <= tbPieces) {
+        const TbOutcome outcome = probeWdl(board);
+        if (outcome != TbOutcome::Failed) {
+            ++tbHits;
+            Bound bound = BoundExact;
+            const int value = tablebaseScore(outcome, ply, tbFiftyMoveRule != 0, bound);
+            if (bound == BoundExact || (bound == BoundLower && value >= beta) ||
+                (bound == BoundUpper && value <= alpha)) {
+                const int stored = depth + TablebaseStoreExtraPlies * OnePly;
+                tt.store(nodeKey, 0, value, stored < DeepestStoredDepth ? stored : DeepestStoredDepth, ply, bound);
+                return value;
+            }
+            if (bound == BoundLower)
+                tbFloor = value;
+            else
+                tbCeiling = value;
+        }
     }
 
     // 6. Shallow nodes off the principal variation may be pruned on the
@@ -250,6 +283,11 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
         //       remembered as killer and in the history.
         if (value > alpha) {
             if (value >= beta) {
+                // A proven loss is not refuted by the search's estimate.
+                if (value > tbCeiling) {
+                    tt.store(nodeKey, move, tbCeiling, depth, ply, BoundUpper);
+                    return tbCeiling;
+                }
                 tt.store(nodeKey, move, value, depth, ply, BoundLower);
                 if (!isCaptureOrPromotion(move) && !inCheck) recordCutoff(move, ply, plies, us);
                 return value;
@@ -262,6 +300,15 @@ int Engine::alphaBeta(int alpha, int beta, int depth, int ply, int nullAllowed, 
 
     // 16. End of moves: store the result, or score checkmate and stalemate.
     if (moveCount > 0) {
+        // The tables' proven win or loss bounds what the search estimated.
+        if (alpha < tbFloor) {
+            tt.store(nodeKey, pv[ply][0], tbFloor, depth, ply, BoundLower);
+            return tbFloor;
+        }
+        if (alpha > tbCeiling) {
+            tt.store(nodeKey, pv[ply][0], tbCeiling, depth, ply, BoundUpper);
+            return tbCeiling;
+        }
         tt.store(nodeKey, pv[ply][0], alpha, depth, ply, alphaRaised ? BoundExact : BoundUpper);
         return alpha;
     }

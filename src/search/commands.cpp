@@ -74,6 +74,14 @@ void Engine::setLateMoveReduction(int on) { useLmr = on ? 1 : 0; }
 
 void Engine::setTestSuiteRunning(int on) { testSuiteRunning = on ? 1 : 0; }
 
+void Engine::setTablebaseProbeDepth(int plies) { tbProbeDepth = plies; }
+
+void Engine::setTablebaseProbeLimit(int pieces) { tbProbeLimit = pieces; }
+
+void Engine::setTablebaseFiftyMoveRule(int on) { tbFiftyMoveRule = on ? 1 : 0; }
+
+TablebaseLoad Engine::loadTablebasePath(const char* path) { return loadTablebases(path); }
+
 void Engine::setStartPosition() {
     clearGameRecord();
     board.setStartPosition();

@@ -18,6 +18,7 @@
 #include "search/movepicker.h"
 #include "search/output.h"
 #include "search/score.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -29,6 +30,8 @@ constexpr int MaxPly = 128;
 constexpr int MaxSearchPly = 126;
 constexpr int MaxPvLength = 127;
 constexpr int MaxIteration = 127;
+
+static_assert(TablebaseWinScore - MaxPly > TablebaseWinBound, "a table win at any ply stays inside the band");
 
 // Draw score by colour to move (both 0).
 inline constexpr int DrawScore[2] = {0, 0};
@@ -190,6 +193,25 @@ public:
     int32_t searchMoveCount = 0;
     Move searchMoves[MaxMoves] = {};
     uint8_t testSuiteRunning = 0;
+
+    // ---- Endgame tablebases ----
+    // Probed in the tree from this remaining depth (plies) on, in positions
+    // of at most tbProbeLimit pieces; the fifty-move rule turns cursed wins
+    // and blessed losses into draws when tbFiftyMoveRule is set.
+    int32_t tbProbeDepth = 1;
+    int32_t tbProbeLimit = 7;
+    uint8_t tbFiftyMoveRule = 1;
+    // Most pieces of a position probed in this search: the smaller of the
+    // loaded tables' and tbProbeLimit, 0 when nothing is probed. Set when a
+    // search starts.
+    int32_t tbPieces = 0;
+    // Successful probes of this search by this thread.
+    uint64_t tbHits = 0;
+    // The root moves were ranked from the tables; rootTbScore is then the
+    // tables' value of the root (see tablebaseScore at ply 0).
+    int32_t rootTbRanked = 0;
+    int32_t rootTbScore = 0;
+
     uint8_t useBook = 1;
     int32_t bookDepth = 0;
     EngineOutput* output = nullptr;  // never null: the own NullOutput by default
@@ -229,6 +251,14 @@ public:
     void setNullMovePruning(int on);
     void setLateMoveReduction(int on);
     void setTestSuiteRunning(int on);
+    // Tablebase options: the depth (plies) from which the tree probes, the
+    // most pieces probed, whether the fifty-move rule counts.
+    void setTablebaseProbeDepth(int plies);
+    void setTablebaseProbeLimit(int pieces);
+    void setTablebaseFiftyMoveRule(int on);
+    // Loads the tables of a path list (see loadTablebases); only while no
+    // search runs, as every command that waits for the search's end.
+    TablebaseLoad loadTablebasePath(const char* path);
 
     // The position: the start position with an empty game record, or the
     // game record alone emptied (the board kept); Chess960 castling rules.
@@ -317,6 +347,8 @@ public:
     // beside it, theirs as last published. A node limit counts the Engine's
     // own alone.
     uint64_t searchedNodes() const { return helpersInSearch ? nodes + helpers->nodes() : nodes; }
+    // Tablebase hits of this search, the helpers' as last published included.
+    uint64_t searchedTbHits() const { return helpersInSearch ? tbHits + helpers->tbHits() : tbHits; }
 
     // Sets searchStart to the wall clock.
     void startClock();
@@ -385,7 +417,7 @@ public:
     // publishing its node count in `published`. Returns 0 when the pawn
     // hash cannot be allocated.
     int becomeHelper(const std::atomic<bool>* stop, const std::atomic<int>* mainSearchIteration,
-                     std::atomic<uint64_t>* published);
+                     std::atomic<uint64_t>* published, std::atomic<uint64_t>* publishedTbHits);
     // Takes the main search's root: board, key history, ordered root moves,
     // search switches and the shared table; fresh ordering tables and lines.
     void copyRootFrom(const Engine& main);
@@ -406,6 +438,7 @@ private:
     const std::atomic<bool>* helperStop = nullptr;
     const std::atomic<int>* mainIteration = nullptr;
     std::atomic<uint64_t>* helperNodes = nullptr;
+    std::atomic<uint64_t>* helperTbHits = nullptr;
     int helperIteration = 0;
     bool helpersInSearch = false;       // the helpers were started for this search
     bool clearHashAfterSearch = false;  // a Clear Hash that came during a threaded search
@@ -414,6 +447,9 @@ private:
 
     // Root search helpers (think.cpp).
     void restrictRootMoves();
+    void rankRootByTablebases();
+    int reportedScore(int score) const;
+    int reportedBound(int score, int bound) const;
     int playBookMove();
     void prepareIterations();
     int searchLine(int iteration, int line, int inCheck, double& elapsed);

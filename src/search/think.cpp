@@ -3,6 +3,7 @@
 // the clock-mode stopping rules, and playing the chosen move.
 #include <cstring>
 
+#include "board/bits.h"
 #include "board/makemove.h"
 #include "log/logger.h"
 #include "search/aspiration.h"
@@ -12,6 +13,24 @@ namespace {
 
 constexpr double CurrentMoveReportMicros = 2000000.0;
 constexpr double ClockIterationShare = 0.6;
+
+// How a root move's tablebase value ranks, higher first. Wins come first,
+// the nearest capture or pawn move that keeps the win first among them, so
+// that every move makes progress against the fifty-move rule; then draws,
+// with the fifty-move rule counted a cursed win before a plain draw before a
+// blessed loss; then losses, the longest resistance first.
+int tablebaseRank(const TbMoveValue& value, bool fiftyMoveRule) {
+    constexpr int ClassStep = 1 << 20;
+    constexpr int LongestDistance = ClassStep - 1;
+    const int distance = value.dtz < LongestDistance ? value.dtz : LongestDistance;
+    switch (value.outcome) {
+    case TbOutcome::Win: return 2 * ClassStep + (LongestDistance - distance);
+    case TbOutcome::CursedWin: return fiftyMoveRule ? ClassStep + 2 : 2 * ClassStep + (LongestDistance - distance);
+    case TbOutcome::Draw: return ClassStep + 1;
+    case TbOutcome::BlessedLoss: return fiftyMoveRule ? ClassStep : distance;
+    default: return distance;
+    }
+}
 
 }  // namespace
 
@@ -30,6 +49,61 @@ void Engine::restrictRootMoves() {
         }
     }
     if (kept > 0) rootMoveCount = kept;
+}
+
+// When the root is in the tables, only the root moves of the best rank stay
+// (see tablebaseRank): ranked from the DTZ tables when they hold the root,
+// else from the WDL tables after each move (which keeps every win and draw
+// but knows nothing of the distance). rootTbScore becomes the root's value.
+// On the search's own thread, before the helpers start.
+void Engine::rankRootByTablebases() {
+    rootTbRanked = 0;
+    rootTbScore = 0;
+    const int largest = tablebaseLargest();
+    tbPieces = largest < tbProbeLimit ? largest : tbProbeLimit;
+    // A FEN may leave the side not to move in check; no position of such a
+    // search is one the tables know.
+    if (leftKingAttacked(board)) tbPieces = 0;
+    if (tbPieces == 0 || board.castlingRights != 0 || countBits(board.occupied) > tbPieces) return;
+
+    MoveEntry* moves = pickers[MaxPly].moves.moves;
+    TbMoveValue values[MaxMoves];
+    if (probeRoot(board, moves, rootMoveCount, values)) {
+        ++tbHits;
+    } else {
+        for (int k = 0; k < rootMoveCount; ++k) {
+            UndoInfo undo;
+            makeMove(board, moves[k].move, undo);
+            const TbOutcome outcome = probeWdl(board);
+            unmakeMove(board, moves[k].move, undo);
+            if (outcome == TbOutcome::Failed) return;
+            ++tbHits;
+            values[k].outcome = invertOutcome(outcome);
+            values[k].dtz = 0;
+        }
+    }
+
+    const bool fiftyMoveRule = tbFiftyMoveRule != 0;
+    int best = 0;
+    for (int k = 1; k < rootMoveCount; ++k)
+        if (tablebaseRank(values[k], fiftyMoveRule) > tablebaseRank(values[best], fiftyMoveRule)) best = k;
+    const int bestRank = tablebaseRank(values[best], fiftyMoveRule);
+    Bound bound = BoundExact;
+    rootTbScore = tablebaseScore(values[best].outcome, 0, fiftyMoveRule, bound);
+    int kept = 0;
+    for (int k = 0; k < rootMoveCount; ++k)
+        if (tablebaseRank(values[k], fiftyMoveRule) == bestRank) moves[kept++] = moves[k];
+    rootMoveCount = kept;
+    pickers[MaxPly].moves.count = kept;
+    rootTbRanked = 1;
+}
+
+// The score a report shows: with a root ranked from the tables, the tables'
+// value of the root, unless the search has found a mate; an exact value.
+int Engine::reportedScore(int score) const { return rootTbRanked && !isMateScore(score) ? rootTbScore : score; }
+
+int Engine::reportedBound(int score, int bound) const {
+    return rootTbRanked && !isMateScore(score) ? static_cast<int>(BoundExact) : bound;
 }
 
 // Root ordering: each move gets the negated quiescence value of the position
@@ -148,15 +222,16 @@ void Engine::sortPvLines() {
 // Reports every line of a multi-line search with the given bound.
 void Engine::reportLines(int bound, double elapsed) {
     for (int j = 0; j < pvLineCount; ++j)
-        output->reportMultiPv(j + 1, pvLines[j].depth, pvLines[j].score, pvLines[j].line, pvLines[j].length,
-                              searchedNodes(), elapsed, static_cast<unsigned>(selDepth), bound);
+        output->reportMultiPv(j + 1, pvLines[j].depth, reportedScore(pvLines[j].score), pvLines[j].line,
+                              pvLines[j].length, searchedNodes(), elapsed, static_cast<unsigned>(selDepth),
+                              reportedBound(pvLines[j].score, bound));
 }
 
 // The report of an exact (or stopped partial) result.
 void Engine::reportExact(int score, int line, double elapsed) {
     if (pvLineCount == 1) {
-        output->reportPv(pvLines[0].depth, score, pvLines[0].line, pvLines[0].length, searchedNodes(), elapsed,
-                         static_cast<unsigned>(selDepth), BoundExact);
+        output->reportPv(pvLines[0].depth, reportedScore(score), pvLines[0].line, pvLines[0].length,
+                         searchedNodes(), elapsed, static_cast<unsigned>(selDepth), BoundExact);
         return;
     }
     sortPvLines();
@@ -271,8 +346,9 @@ int Engine::searchLine(int iteration, int line, int inCheck, double& elapsed) {
         if (bound != BoundExact) {
             if (reportingCurrentMove || testSuiteRunning) {
                 if (pvLineCount == 1)
-                    output->reportPv(pvLines[0].depth, score, pvLines[0].line, pvLines[0].length, searchedNodes(),
-                                     elapsed, static_cast<unsigned>(selDepth), bound);
+                    output->reportPv(pvLines[0].depth, reportedScore(score), pvLines[0].line, pvLines[0].length,
+                                     searchedNodes(), elapsed, static_cast<unsigned>(selDepth),
+                                     reportedBound(score, bound));
                 else
                     reportLines(bound, elapsed);
             }
@@ -328,6 +404,8 @@ int Engine::think(int ponder) {
     pondering = ponder ? 1 : 0;
     searching = 1;
     nodes = 0;
+    tbHits = 0;
+    rootTbRanked = 0;
     helpersInSearch = false;
     resultMove = 0;
     mateFound = 0;
@@ -345,6 +423,7 @@ int Engine::think(int ponder) {
     }
 
     if (playBookMove()) return 1;
+    rankRootByTablebases();
     prepareIterations();
     startHelpers();
     const int limit = iterationLimit();

@@ -42,7 +42,8 @@ bool HelperThreads::addHelper(int index) {
         std::unique_ptr<Helper> helper(new (std::nothrow) Helper());
         if (!helper) return false;
         helper->engine.reset(new (std::nothrow) Engine());
-        if (!helper->engine || !helper->engine->becomeHelper(&stopFlag, &mainIteration, &helper->publishedNodes))
+        if (!helper->engine || !helper->engine->becomeHelper(&stopFlag, &mainIteration, &helper->publishedNodes,
+                                                             &helper->publishedTbHits))
             return false;
         // Room in the list first: once the thread runs, nothing may fail.
         helpers.reserve(helpers.size() + 1);
@@ -67,6 +68,7 @@ void HelperThreads::start(const Engine& main) {
     for (auto& helper : helpers) {
         helper->engine->copyRootFrom(main);
         helper->publishedNodes.store(0, std::memory_order_relaxed);
+        helper->publishedTbHits.store(0, std::memory_order_relaxed);
     }
     busy = count();
     ++searchNumber;
@@ -86,6 +88,12 @@ uint64_t HelperThreads::nodes() const {
     return sum;
 }
 
+uint64_t HelperThreads::tbHits() const {
+    uint64_t sum = 0;
+    for (const auto& helper : helpers) sum += helper->publishedTbHits.load(std::memory_order_relaxed);
+    return sum;
+}
+
 // A helper waits for a search, searches until told to stop, publishes its
 // final count and waits again. Odd helpers keep one iteration ahead of the
 // main search, even ones two, so that what they store is what the main
@@ -100,6 +108,7 @@ void HelperThreads::run(Helper& helper, int index, uint64_t seen) {
         }
         helper.engine->searchAsHelper(index % 2 == 1 ? 1 : 2);
         helper.publishedNodes.store(helper.engine->nodes, std::memory_order_relaxed);
+        helper.publishedTbHits.store(helper.engine->tbHits, std::memory_order_relaxed);
         std::lock_guard<std::mutex> lock(mutex);
         if (--busy == 0) idle.notify_all();
     }
@@ -138,12 +147,13 @@ void Engine::stopHelpers() {
 }
 
 int Engine::becomeHelper(const std::atomic<bool>* stop, const std::atomic<int>* mainSearchIteration,
-                         std::atomic<uint64_t>* published) {
+                         std::atomic<uint64_t>* published, std::atomic<uint64_t>* publishedTbHits) {
     if (!pawnHash.allocate()) return 0;
     evaluator.pawnTable = &pawnHash;
     helperStop = stop;
     mainIteration = mainSearchIteration;
     helperNodes = published;
+    helperTbHits = publishedTbHits;
     return 1;
 }
 
@@ -156,6 +166,10 @@ void Engine::copyRootFrom(const Engine& main) {
     tt.share(main.tt);
     useNullMove = main.useNullMove;
     useLmr = main.useLmr;
+    tbPieces = main.tbPieces;
+    tbProbeDepth = main.tbProbeDepth;
+    tbFiftyMoveRule = main.tbFiftyMoveRule;
+    tbHits = 0;
     searchStart[0] = main.searchStart[0];
     searchStart[1] = main.searchStart[1];
 

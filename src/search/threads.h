@@ -44,6 +44,8 @@ public:
     // Nodes the helpers have searched since their start, as they last
     // published them (every few thousand nodes, and when they stop).
     uint64_t nodes() const;
+    // Their tablebase hits, published with the node counts.
+    uint64_t tbHits() const;
 
     // The iteration the main search has started; helpers keep ahead of it.
     void publishIteration(int iteration) { mainIteration.store(iteration, std::memory_order_relaxed); }
@@ -53,6 +55,7 @@ private:
         std::unique_ptr<Engine> engine;
         std::thread thread;
         std::atomic<uint64_t> publishedNodes{0};
+        std::atomic<uint64_t> publishedTbHits{0};
     };
 
     // Starts one more idle helper; false (nothing added) when memory or the

@@ -104,6 +104,7 @@ int Engine::pollClockAndInput() {
     // the clock or the input.
     if (helperStop != nullptr) {
         helperNodes->store(nodes, std::memory_order_relaxed);
+        helperTbHits->store(tbHits, std::memory_order_relaxed);
         if (!helperStop->load(std::memory_order_relaxed) &&
             mainIteration->load(std::memory_order_relaxed) < helperIteration)
             return 1;

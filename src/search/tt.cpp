@@ -38,6 +38,8 @@ int ttScoreFromEntry(const TTEntry& entry, int ply) {
         score -= ply;
     } else if (score < -MateBound) {
         score += ply;
+    } else if (isTablebaseScore(score)) {
+        score += score > 0 ? -ply : ply;
     }
     return score;
 }
@@ -45,6 +47,7 @@ int ttScoreFromEntry(const TTEntry& entry, int ply) {
 int ttScoreToEntry(int score, int ply) {
     if (score > MateBound) return score + ply;
     if (score < -MateBound) return score - ply;
+    if (isTablebaseScore(score)) return score > 0 ? score + ply : score - ply;
     return score;
 }
 

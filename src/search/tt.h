@@ -37,12 +37,14 @@ constexpr uint64_t packTTData(Bound bound, int depth, uint32_t generation, int s
            (static_cast<uint64_t>(static_cast<uint16_t>(score)) << 16) | (static_cast<uint64_t>(move) << 32);
 }
 
-// The score of an entry as seen by a node at `ply`: mate scores stored as
-// distances from the storing node become distances from the root again.
+// The score of an entry as seen by a node at `ply`: mate scores and
+// tablebase wins stored as distances from the storing node become distances
+// from the root again.
 int ttScoreFromEntry(const TTEntry& entry, int ply);
 
-// The score to store for a node at `ply`: mate scores become distances from
-// the node, so that the entry stays right when reached at another ply.
+// The score to store for a node at `ply`: mate scores and tablebase wins
+// become distances from the node, so that the entry stays right when reached
+// at another ply.
 int ttScoreToEntry(int score, int ply);
 
 // Number of entries `allocate` uses for a request of `megabytes`: the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protocol/uci_session.h"
+#include "search/tablebase.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(UciTranscript, IdentificationIsByteExact) {
           "option name Move Overhead type spin default 20 min 0 max 5000",
           "option name Threads type spin default 1 min 1 max 256"}},
         {"[Engine]\nHash=2\nBook=1\nBookFile=missing.bin\nUseStrength=1\nStrengthELO=1500\nUseNullMovePruning=0\n"
-         "UseLMR=0\nMoveOverhead=7000\n",
+         "UseLMR=0\nMoveOverhead=7000\nSyzygyProbeDepth=0\nSyzygy50MoveRule=0\nSyzygyProbeLimit=9\n",
          {"option name Hash type spin default 2 min 1 max 16384", "option name Ponder type check default false",
           "option name OwnBook type check default true", "option name Book File type string default missing.bin",
           "option name Clear Hash type button", "option name UCI_Chess960 type check default false",
@@ -60,6 +61,16 @@ TEST(UciTranscript, IdentificationIsByteExact) {
         std::vector<std::string> expected = {bannerLine(), "id name Vexlor 1.9.1 " + buildText(),
                                              "id author Dravonne"};
         expected.insert(expected.end(), c.options.begin(), c.options.end());
+        // The tablebase options follow Threads in builds that can probe
+        // tables, their defaults from the ini's keys brought into range.
+        if (tablebasesBuiltIn()) {
+            const bool configured = c.ini != nullptr;
+            expected.push_back("option name SyzygyPath type string default <empty>");
+            expected.push_back("option name SyzygyProbeDepth type spin default 1 min 1 max 100");
+            expected.push_back(std::string("option name Syzygy50MoveRule type check default ") +
+                               (configured ? "false" : "true"));
+            expected.push_back("option name SyzygyProbeLimit type spin default 7 min 0 max 7");
+        }
         expected.push_back("uciok");
         EXPECT_EQ(session.transcript(), expected);
         // A missing book is not reported after uci.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/identity.h"
+#include "search/tablebase.h"
 #include "xboard_fixture.h"
 
 namespace {
@@ -25,8 +26,8 @@ TEST_F(XboardCommands, ProtoverSendsTheFeaturesInOrder) {
                                  "feature variants=\"normal,fischerandom\"\n"
                                  "feature option=\"Clear Hash -button\"\n"
                                  "feature smp=1\n"
-                                 "feature memory=1\n"
-                                 "feature done=1\n";
+                                 "feature memory=1\n" +
+                                 (tablebasesBuiltIn() ? "feature egt=\"syzygy\"\n" : "") + "feature done=1\n";
     EXPECT_EQ(send("protover 2"), expected);
     EXPECT_EQ(protocol->session.protocolVersion, 2);
 }

@@ -12,6 +12,7 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/move.h"
+#include "search/tablebase.h"
 #include "xboard_session.h"
 
 namespace {
@@ -116,7 +117,7 @@ TEST_F(XboardSessionTest, ProtoverAnswersWithTheFeatures) {
     XboardSession session;
     session.sendAll({"xboard", "protover 2"});
     const std::vector<std::string> lines = session.readUntil("feature done=1", 10.0);
-    const std::vector<std::string> expected = {
+    std::vector<std::string> expected = {
         std::string("Vexlor 1.9.1 (") + (sizeof(void*) == 8 ? "64 bits" : "32 bits") + ") by Dravonne",
         std::string("feature myname=\"Vexlor 1.9.1 ") + (sizeof(void*) == 8 ? "64 bits" : "32 bits") + "\"",
         "feature setboard=1",
@@ -132,6 +133,8 @@ TEST_F(XboardSessionTest, ProtoverAnswersWithTheFeatures) {
         "feature memory=1",
         "feature done=1",
     };
+    // Builds that can probe Syzygy tables say so before the end.
+    if (tablebasesBuiltIn()) expected.insert(expected.end() - 1, "feature egt=\"syzygy\"");
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(session.quit(), 1);
 }

@@ -65,6 +65,29 @@ TEST_F(TranspositionTableTest, MateScoresAreStoredRelativeToTheNode) {
     }
 }
 
+// Tablebase wins and losses, like mates, are distances from the node that
+// stored them; scores outside the band are kept as they are.
+TEST_F(TranspositionTableTest, TablebaseScoresAreStoredRelativeToTheNode) {
+    struct Case {
+        int score, storePly, probePly, stored, read;
+    };
+    const Case cases[] = {
+        {TablebaseWinScore - 5, 5, 2, TablebaseWinScore, TablebaseWinScore - 2},
+        {5 - TablebaseWinScore, 5, 2, -TablebaseWinScore, 2 - TablebaseWinScore},
+        {TablebaseWinBound, 3, 1, TablebaseWinBound + 3, TablebaseWinBound + 2},
+        {TablebaseWinBound - 1, 3, 1, TablebaseWinBound - 1, TablebaseWinBound - 1},
+        {1 - TablebaseWinBound, 3, 1, 1 - TablebaseWinBound, 1 - TablebaseWinBound},
+    };
+    for (const Case& c : cases) {
+        tt.store(0xABCDEF, buildMove(E2, E4, Pawn), c.score, 20, c.storePly, BoundLower);
+        const TTEntry* entry = tt.probe(0xABCDEF);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->storedScore(), c.stored) << c.score;
+        EXPECT_EQ(ttScoreFromEntry(*entry, c.probePly), c.read) << c.score;
+        EXPECT_FALSE(isMateScore(ttScoreFromEntry(*entry, c.probePly))) << c.score;
+    }
+}
+
 TEST_F(TranspositionTableTest, FieldsRoundTrip) {
     const Move move = buildMove(G1, F3, Knight);
     tt.newSearch();
