@@ -338,12 +338,12 @@ class Fathom:
     def result(self, board):
         """The game-theoretic result for the side to move, with the halfmove
         clock in force. Mate, stalemate and bare kings are judged here
-        (fathom reports a mated side as winning)."""
+        (fathom reports a mated side as winning). A clock of 100 or more is
+        left to fathom: it makes a table win a cursed win, which is what a
+        side that could win without the fifty-move rule keeps."""
         if not board.legal_moves():
             return "loss" if board.in_check() else "draw"
         if board.only_kings():
-            return "draw"
-        if board.halfmove >= 100:
             return "draw"
         return self.probe(board.fen())[0]
 
