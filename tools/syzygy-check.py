@@ -40,7 +40,8 @@ Usage: tools/syzygy-check.py ENGINE_CMD TBDIR [--per-table 200] [--seed S]
            [--draw-score N|any] [--tables KQvK,KRvKB] [--option Name=Value]
 Prints per-table counts (positions per result, move and score disagreements)
 and totals, then every disagreement with its FEN, fathom's result and DTZ,
-the engine's move, fathom's result after it and the engine's score. Exit
+the engine's move, fathom's result after it (from the mover's view, with the
+FEN after the move) and the engine's score. Exit
 status 1 on any disagreement (an engine that dies or stays silent counts as
 one: it is restarted and the run goes on), 2 on a usage or setup error.
 """
@@ -293,7 +294,7 @@ def main():
         return 0
     print("\n%d disagreement(s):" % len(faults))
     for f in faults:
-        print("%s [%s] %s | fathom %s dtz %s | move %s | after: %s | score %s | %s"
+        print("%s [%s] %s | fathom %s dtz %s | move %s | after it, for the mover: %s | score %s | %s"
               % (f["table"], f["kind"], f["fen"], f["result"], f["dtz"], f["move"],
                  f["after"], f["score"], f["why"]))
     return 1
