@@ -16,13 +16,16 @@ The engine is started once (UCI), given SyzygyPath=TBDIR (and
 Syzygy50MoveRule per --rule50), and for each position receives ucinewgame,
 "position fen ..." and "go depth D". Its move must be legal and keep the
 result: the position after it (its halfmove clock reset by a capture or a
-pawn move) is judged by fathom, or here when it is mate, stalemate, bare
-kings; from the mover's view that result must be at least
-the one before the move (a win stays a win, not a cursed win; a cursed win at
-least a cursed win; a draw at least a draw; a blessed loss at least a blessed
-loss; from a loss any legal move does). With --rule50 off the fifty-move rule
-is ignored: positions keep a clock of 0, and cursed wins count as wins and
-blessed losses as losses.
+pawn move) is judged by fathom, or here when it is mate, stalemate or bare
+kings; from the mover's view that result must be at least the one before the
+move (a win stays a win, not a cursed win; a cursed win at least a cursed
+win; a draw at least a draw; a blessed loss at least a blessed loss; from a
+loss any legal move does). When fathom's value of the root is better than
+its value after every move (its DTZ can be a ply short when the zeroing move
+is the opponent's capture, which matters at a clock of 99), the best move's
+value counts as the root's, and the position is listed as a note, not a
+disagreement. With --rule50 off the fifty-move rule is ignored: positions
+keep a clock of 0, and cursed wins count as wins and blessed losses as losses.
 
 The score of the last info line with a score is checked too: a win must be a
 cp score in the tablebase band (--band LO:HI, absolute centipawns) or a
@@ -229,6 +232,7 @@ def main():
         "table", "pos", "win", "cursd", "draw", "blssd", "loss", "move!", "score!", "notb"))
 
     faults = []
+    notes = []
     totals = {"pos": 0, "move": 0, "score": 0, "notb": 0}
     totals.update({r: 0 for r in tbchess.RESULTS})
     started = time.time()
@@ -269,8 +273,19 @@ def main():
             after = judge.fold(tbchess.negate(fathom.result(after_board)))
             fault["after"] = "%s (%s)" % (after, after_board.fen())
             if tbchess.RANK[after] < tbchess.RANK[result]:
-                faults.append(dict(fault, kind="move", why="%s -> %s" % (result, after)))
-                row["move"] += 1
+                # fathom's value of the root can disagree with its values of
+                # the positions after every move (its DTZ of a root whose
+                # zeroing move is the opponent's capture is one ply short):
+                # then the best move's value is the root's.
+                best = max((judge.fold(tbchess.negate(fathom.result(board.play(m))))
+                            for m in board.legal_moves()), key=tbchess.RANK.get)
+                if tbchess.RANK[after] >= tbchess.RANK[best]:
+                    notes.append(dict(fault, kind="fathom", why="fathom: %s at the root, but "
+                                      "%s after its best move" % (result, best)))
+                    result = best
+                else:
+                    faults.append(dict(fault, kind="move", why="%s -> %s" % (result, after)))
+                    row["move"] += 1
             why = judge.score_fault(result, kind, value)
             if why is None and bound:
                 why = "score is a %s" % bound
@@ -289,6 +304,13 @@ def main():
     print("columns: positions per fathom result; move! = lost result, illegal move or engine "
           "fault; score! = wrong score; notb = no tbhits reported (not a fault)")
     print("%.0f s, %d fathom probes" % (time.time() - started, len(fathom.cache)))
+    if notes:
+        print("\n%d position(s) where fathom's root value is not that of its best move "
+              "(judged by the best move's value):" % len(notes))
+        for f in notes:
+            print("%s %s | fathom %s dtz %s | move %s | after it, for the mover: %s | score %s"
+                  % (f["table"], f["fen"], f["result"], f["dtz"], f["move"], f["after"],
+                     f["score"]))
     if not faults:
         print("agreement: all %d positions" % totals["pos"])
         return 0
