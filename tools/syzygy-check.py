@@ -316,8 +316,8 @@ def main():
         return 0
     print("\n%d disagreement(s):" % len(faults))
     for f in faults:
-        print("%s [%s] %s | fathom %s dtz %s | move %s | after it, for the mover: %s | score %s | %s"
-              % (f["table"], f["kind"], f["fen"], f["result"], f["dtz"], f["move"],
+        print("%s [%s] %s | fathom %s dtz %s | move %s | after it, for the mover: %s"
+              " | score %s | %s" % (f["table"], f["kind"], f["fen"], f["result"], f["dtz"], f["move"],
                  f["after"], f["score"], f["why"]))
     return 1
 
