@@ -32,8 +32,8 @@ cp score in the tablebase band (--band LO:HI, absolute centipawns) or a
 positive mate score, a loss a cp score in the negated band or a negative mate
 score, a draw cp --draw-score (0), a cursed win cp --cursed-score (1) and a
 blessed loss its negation. --band defaults to the values read from
---score-header (a score.h defining TablebaseWin* and MateBound constants);
-without either the scores are not checked. --cursed-score any (or
+--score-header (a score.h defining TablebaseWin* and MateBound constants),
+by default this checkout's src/search/score.h. --cursed-score any (or
 --draw-score any) accepts any non-mate score of the right sign (or any
 non-mate score) for those results.
 
@@ -186,6 +186,11 @@ def main():
     ap.add_argument("--fathom", default="/usr/games/fathom")
     args = ap.parse_args()
 
+    if not args.band and not args.score_header:
+        # By default the band is this checkout's own.
+        own = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "search", "score.h")
+        if os.path.exists(own):
+            args.score_header = own
     if args.band:
         lo, _, hi = args.band.partition(":")
         args.band = (int(lo), int(hi))
