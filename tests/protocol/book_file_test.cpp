@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/casename.h"
+#include "support/emulation.h"
 #include "support/engine_run.h"
 
 namespace {
@@ -115,6 +116,13 @@ class BookFile : public ::testing::TestWithParam<BookFileCase> {};
 TEST_P(BookFile, IsRefusedAndTheEngineGoesOn) {
     const BookFileCase& c = GetParam();
     if (c.needsMemoryLimit && Sanitized) GTEST_SKIP() << "a sanitizer cannot run under a limit on address space";
+    // Under qemu-user the limit covers the emulator's own memory as well, and
+    // qemu then often fails to start at all ("mmap stack: Cannot allocate
+    // memory"). The cases that need no limit run without one there.
+    if (c.needsMemoryLimit && Emulator != nullptr)
+        GTEST_SKIP() << "under " << Emulator
+                     << " a limit on address space covers the emulator's own memory, not the engine's alone";
+    const bool limited = !Sanitized && Emulator == nullptr;
     TempWorkDir dir;
     ASSERT_TRUE(dir.ok());
     dir.writeFile("vexlor.ini", FullTextLogIni);
@@ -123,7 +131,7 @@ TEST_P(BookFile, IsRefusedAndTheEngineGoesOn) {
     if (!skip.empty()) GTEST_SKIP() << skip;
 
     // The limit is set by a shell that then becomes the engine.
-    const std::string limit = Sanitized ? "" : "ulimit -v " + std::to_string(MemoryLimitKilobytes) + " && ";
+    const std::string limit = !limited ? "" : "ulimit -v " + std::to_string(MemoryLimitKilobytes) + " && ";
     const std::string input =
         "uci\nsetoption name Book File value " + path + "\nsetoption name OwnBook value true\nisready\nquit\n";
     const ProcessResult result =
