@@ -247,6 +247,9 @@ TEST(ThreadedSearch, RefusedThreadsLeaveAWorkingEngine) {
     // Under qemu-user the limits cover the emulator too: every thread of the
     // engine is also a thread of qemu with a stack of the limit's size, so
     // the engine is left with no helper at all.
+#ifdef _WIN32
+    GTEST_SKIP() << "the stack and address space are limited with a POSIX shell's ulimit, which Windows lacks";
+#endif
     if (Emulator != nullptr)
         GTEST_SKIP() << "under " << Emulator
                      << " the limits on stack and address space cover the emulator's own threads and memory";
