@@ -1,13 +1,11 @@
 #include "base/clock.h"
 
-#include <sys/time.h>
-
+#include <chrono>
 #include <cstdio>
 
 std::int64_t wallClockMicroseconds() {
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + static_cast<std::int64_t>(now.tv_usec);
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 void formatElapsed(double microseconds, char* out) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// Microseconds since the epoch, from the wall clock (gettimeofday): the clock
+// Microseconds since the epoch, from the wall clock (the system clock): the clock
 // a GUI's chess clock runs by, so a budget measured on it matches the GUI's.
 std::int64_t wallClockMicroseconds();
 

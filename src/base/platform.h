@@ -1,8 +1,16 @@
-// What the program asks of the operating system about files and memory:
-// opening a file for reading so that nothing but a regular file is read,
-// telling whether two names lead to one file, replacing a file whole, and
-// the size of the machine's memory. The system calls live in platform.cpp
-// only; the rest of the engine sees these declarations.
+// Everything the program asks of the operating system: opening a file for
+// reading so that nothing but a regular file is read, telling whether two
+// names lead to one file, replacing a file whole, the size of the machine's
+// memory, the process id, the local time, the processor time used, the
+// processor's POPCNT instruction and the raw reading of standard input.
+// The system calls live in platform.cpp only, for POSIX systems and for
+// Windows; the rest of the engine sees these declarations.
+//
+// File names are the program's narrow strings everywhere, as std::fopen
+// takes them (on Windows: in the ANSI code page). Where Windows lacks a
+// POSIX notion the sensible Windows equivalent is used, as noted at each
+// declaration: there are no file modes, no FIFOs in the file system and no
+// non-blocking open.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +38,7 @@ FileFacts lookUpFile(const char* name);
 // True when both names lead to one existing file: the same device and inode
 // once symbolic links are followed, so that a link to a file, or a second
 // hard link, counts as that file. False when either does not exist.
+// Windows: the same volume serial number and file index.
 bool sameFile(const char* first, const char* second);
 
 // A file open for reading that is certainly a regular file. The file is
@@ -37,6 +46,10 @@ bool sameFile(const char* first, const char* second);
 // program in open, and refused unless it is a regular file, so that a device
 // such as /dev/zero cannot be read without end; a regular file is then read
 // in the ordinary blocking way. Closed when the object goes.
+// Windows: opening never waits there (a named pipe or a device opens at
+// once); the file is opened in binary mode, not inherited by child
+// processes, and refused unless it is a disk file (NUL, CON or a pipe are
+// NotRegular).
 class InputFile {
 public:
     enum class Status {
@@ -82,6 +95,11 @@ private:
 // that exists and is no regular file (a device, a FIFO) has nothing to keep
 // and is written directly; a directory is refused. An unfinished
 // replacement is removed when the object goes.
+// Windows: the temporary is flushed to the disk with _commit and moved over
+// the target with MoveFileEx (replacing an existing file, written through);
+// there are no modes to carry over, so the new file has the attributes a
+// new file gets, and a read-only target is not replaced (the move fails
+// and the target stays as it was).
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -109,3 +127,51 @@ private:
 
 // Bytes of physical memory in the machine, 0 when the system does not say.
 std::uint64_t physicalMemoryBytes();
+
+// The id of this process (for the log file's name).
+long processId();
+
+// A moment of the local time zone, broken down.
+struct LocalTime {
+    int year = 1970;  // e.g. 2024
+    int month = 1;    // 1..12
+    int day = 1;      // 1..31
+    int hour = 0;     // 0..23
+    int minute = 0;   // 0..59
+    int second = 0;   // 0..60
+};
+
+// The local time of a moment given in seconds since the epoch; the epoch
+// itself when the system cannot convert it.
+LocalTime localTimeOf(std::int64_t secondsSinceEpoch);
+
+// Seconds of processor time the process has used so far (all threads).
+// Windows: from GetProcessTimes, since clock() there measures wall time.
+double processorSeconds();
+
+// Whether the processor can run the POPCNT instruction. Only x86 processors
+// need asking; on any other architecture the answer is NotX86.
+enum class PopcountSupport {
+    Present,
+    Absent,
+    NotX86,
+};
+PopcountSupport processorPopcount();
+
+// Reads up to `size` bytes of standard input as they come, below any stdio
+// buffering (no FILE lock is held while it waits): read(0) on POSIX
+// systems, ReadFile on Windows. Waits until some input is there; returns
+// how many bytes were read, 0 at the end of input (Windows: also a closed
+// pipe), -1 on an error of the system.
+std::ptrdiff_t readStandardInput(void* out, std::size_t size);
+
+// printf-style format checking for the program's own formatting functions.
+// With MinGW the C++ library selects its ISO C formatting functions (%zu,
+// %lld), so the GNU rules are checked there instead of Microsoft's.
+#if defined(__MINGW32__)
+#define VEXLOR_PRINTF_FORMAT(formatIndex, firstArgument) \
+    __attribute__((format(gnu_printf, formatIndex, firstArgument)))
+#else
+#define VEXLOR_PRINTF_FORMAT(formatIndex, firstArgument) \
+    __attribute__((format(printf, formatIndex, firstArgument)))
+#endif

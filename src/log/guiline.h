@@ -2,11 +2,13 @@
 // through these two functions, which also log it at level gui as ">> text".
 #pragma once
 
+#include "base/platform.h"
+
 // Longest formatted output line (and short input line), in bytes.
 inline constexpr int LineBufferSize = 4096;
 
 // Formats (cut at LineBufferSize - 1 characters), writes the text and a line
 // end to standard output, and logs it at level gui as ">> text".
-void sendToGui(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void sendToGui(const char* format, ...) VEXLOR_PRINTF_FORMAT(1, 2);
 // The same for a ready text.
 void sendLine(const char* text);

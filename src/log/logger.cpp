@@ -1,11 +1,9 @@
 #include "log/logger.h"
 
-#include <unistd.h>
-
 #include <cstring>
-#include <ctime>
 
 #include "base/clock.h"
+#include "base/platform.h"
 
 Logger logger;
 
@@ -54,7 +52,7 @@ int Logger::openLogFile() {
     logFileName = "logfile";
     if (pidInName) {
         logFileName += "_";
-        logFileName += std::to_string(static_cast<long>(getpid()));
+        logFileName += std::to_string(processId());
     }
     logFileName += textFormat ? ".txt" : ".html";
 
@@ -82,16 +80,13 @@ int Logger::openLogFile() {
 
 void Logger::formatTimeStamp(char* out, size_t size) {
     const std::int64_t now = wallClockMicroseconds();
-    time_t seconds = static_cast<time_t>(now / 1000000);
-    tm local;
-    localtime_r(&seconds, &local);
+    const LocalTime local = localTimeOf(now / 1000000);
     // Formatted with room to spare, then cut to the caller's buffer.
     char text[96];
-    std::snprintf(text, sizeof text, "%04u/%02u/%02u %02u:%02u:%02u.%03ld",
-                  static_cast<unsigned>(local.tm_year + 1900), static_cast<unsigned>(local.tm_mon + 1),
-                  static_cast<unsigned>(local.tm_mday), static_cast<unsigned>(local.tm_hour),
-                  static_cast<unsigned>(local.tm_min), static_cast<unsigned>(local.tm_sec),
-                  static_cast<long>(now % 1000000) / 1000);
+    std::snprintf(text, sizeof text, "%04u/%02u/%02u %02u:%02u:%02u.%03ld", static_cast<unsigned>(local.year),
+                  static_cast<unsigned>(local.month), static_cast<unsigned>(local.day),
+                  static_cast<unsigned>(local.hour), static_cast<unsigned>(local.minute),
+                  static_cast<unsigned>(local.second), static_cast<long>(now % 1000000) / 1000);
     if (size == 0) return;
     size_t length = std::strlen(text);
     if (length > size - 1) length = size - 1;

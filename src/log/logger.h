@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
+
 // Level numbers, in the order start-up registers them. Bit i of the
 // LogLevel setting enables level i.
 enum LogLevelId : int {
@@ -65,9 +67,9 @@ public:
     // file is open, the level is unknown or disabled). The HTML page shows
     // the message as text: '&', '<' and '>' are written as entities there;
     // the text format writes it unchanged.
-    void logWrite(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void logWrite(int level, const char* format, ...) VEXLOR_PRINTF_FORMAT(3, 4);
     // The same at level info.
-    void logInfo(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void logInfo(const char* format, ...) VEXLOR_PRINTF_FORMAT(2, 3);
 
     // Writes the closing part (counts) and closes the file; a second call
     // does nothing.

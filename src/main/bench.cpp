@@ -1,9 +1,9 @@
 #include "main/bench.h"
 
-#include <ctime>
 #include <memory>
 
 #include "base/clock.h"
+#include "base/platform.h"
 #include "board/move.h"
 #include "main/benchpositions.h"
 #include "search/engine.h"
@@ -18,7 +18,7 @@ bool runBench(Engine& engine, int depth, std::FILE* perPosition, BenchResult& re
     engine.setLimits(limits);
 
     result = BenchResult{};
-    const std::clock_t cpuStart = std::clock();
+    const double cpuStart = processorSeconds();
     for (int i = 0; i < BenchPositionCount; ++i) {
         // Every position starts from an empty table so that the order of the
         // list and the previous searches do not change the count.
@@ -40,7 +40,7 @@ bool runBench(Engine& engine, int depth, std::FILE* perPosition, BenchResult& re
                          micros / 1000.0);
         }
     }
-    result.cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    result.cpuSeconds = processorSeconds() - cpuStart;
     engine.releaseTables();
     return true;
 }

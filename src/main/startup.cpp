@@ -3,11 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#if VEXLOR_USE_POPCNT
-#include <cpuid.h>
-#endif
-
 #include "base/identity.h"
+#include "base/platform.h"
 #include "eval/strength.h"
 #include "log/logger.h"
 #include "main/cmdline.h"
@@ -42,17 +39,16 @@ namespace {
 int checkProcessor(EngineSettings& settings) {
 #if VEXLOR_USE_POPCNT
     settings.popcountAvailable = 0;
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    const unsigned highestLeaf = __get_cpuid_max(0, nullptr);
-    bool hasPopcount = false;
-    if (highestLeaf != 0 && __get_cpuid(1, &eax, &ebx, &ecx, &edx)) hasPopcount = (ecx & (1u << 23)) != 0;
-    if (!hasPopcount) {
+    const PopcountSupport support = processorPopcount();
+    if (support == PopcountSupport::Absent) {
         logger.logWrite(LogCritical, "Hardware popcount not supported");
         std::printf("Hardware popcount not supported : use vexlor-%d%d-linux-64.exe\n", EngineVersionMajor,
                     EngineVersionMinor);
         return 0;
     }
-    logger.logWrite(LogInfo, "Hardware popcount detected");
+    // Only an x86 processor can lack the instruction a population-count
+    // build uses; elsewhere there is nothing to check.
+    if (support == PopcountSupport::Present) logger.logWrite(LogInfo, "Hardware popcount detected");
     settings.popcountAvailable = 1;
 #else
     (void)settings;

@@ -4,17 +4,22 @@
 
 struct EngineSettings;
 
-// Allocates lineBuffer, makes standard input and output unbuffered, sends the
-// banner and runs until quitRequested is set. The end of standard input ends
-// the loop like "quit".
+// Allocates lineBuffer, takes standard input's line store (starting its
+// reader thread) unless settings.input is set already, makes standard output
+// unbuffered, sends the banner and runs until quitRequested is set. The end
+// of the input ends the loop like "quit".
 void runCommandLoop(EngineSettings& settings);
 
-// Reads one line from standard input into settings.lineBuffer without its
-// line feed and without a carriage return before it (GUIs on Windows send
-// CR LF). A line that does not fit lineBufferCapacity is read to its end and
-// dropped: the buffer is left empty and lineTooLong set. Returns 1 when a
-// line was read, 0 at the end of input or on a read error.
+// Takes the next line from settings.input into settings.lineBuffer (waiting
+// for it), without its line feed and without a carriage return before it
+// (GUIs on Windows send CR LF). A line too long for the buffer is dropped
+// whole: lineTooLong is set and the buffer holds its start. Returns 1 when a
+// line was taken, 0 at the end of input (a read error ends the input too).
 int readInputLine(EngineSettings& settings);
+
+// True when settings.input holds a line or has reached the end of input:
+// the inputWaiting of the UCI and XBoard outputs.
+bool inputLineWaiting(const EngineSettings& settings);
 
 // Logs the line in settings.lineBuffer as "<< line" and, unless it is empty,
 // passes it to the current handler; sets quitRequested when the handler

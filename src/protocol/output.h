@@ -19,7 +19,9 @@ public:
                        double elapsedMicros, unsigned selDepth, int bound) override;
     void reportHashFull(int) override {}
     void reportDepth(int) override {}
-    void pollInput() override {}  // input stays unread in the command-line modes
+    // Input stays unread in the command-line modes.
+    bool inputWaiting() override { return false; }
+    void pollInput() override {}
     void reportCurrentMove(Move, int) override {}
     void reportRootScore(int) override {}
     void reportString(const char*) override {}

@@ -9,6 +9,7 @@
 #include "log/guiline.h"
 
 class Engine;
+class InputLineStore;
 class ProtocolHandler;
 
 // Fixed text buffers.
@@ -29,8 +30,9 @@ inline constexpr int ProtocolXboard = 2;
 struct EngineSettings {
     Engine* engine = nullptr;                 // created at start-up, destroyed at exit
     ProtocolHandler* protocol = nullptr;      // the current front end (owned)
+    InputLineStore* input = nullptr;          // where input lines come from (standard input's store)
     char* lineBuffer = nullptr;               // input line, allocated by the command loop
-    int lineBufferCapacity = LineBufferSize;  // bytes at lineBuffer
+    int lineBufferCapacity = LineBufferSize;  // bytes at lineBuffer (at least the store's line capacity)
     bool lineTooLong = false;                 // the last line read did not fit and was dropped
     int protocolKind = ProtocolNone;          // 0 none yet, 1 UCI, 2 XBoard
     bool quitRequested = false;               // the command loop ends when set

@@ -112,6 +112,8 @@ void UciOutput::reportHashFull(int permille) { sendToGui("info hashfull %d", per
 
 void UciOutput::reportDepth(int depth) { sendToGui("info depth %d", depth); }
 
+bool UciOutput::inputWaiting() { return inputLineWaiting(*settings); }
+
 void UciOutput::pollInput() { pollInputLine(*settings); }
 
 void UciOutput::reportCurrentMove(Move move, int moveNumber) {

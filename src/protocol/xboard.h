@@ -34,6 +34,7 @@ public:
                        double elapsedMicros, unsigned selDepth, int bound) override;
     void reportHashFull(int permille) override;
     void reportDepth(int depth) override;
+    bool inputWaiting() override;
     void pollInput() override;
     void reportCurrentMove(Move move, int moveNumber) override;
     void reportRootScore(int score) override;

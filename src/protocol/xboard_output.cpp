@@ -67,6 +67,8 @@ void XboardOutput::reportHashFull(int) {}
 
 void XboardOutput::reportDepth(int) {}
 
+bool XboardOutput::inputWaiting() { return inputLineWaiting(*settings); }
+
 void XboardOutput::pollInput() { pollInputLine(*settings); }
 
 void XboardOutput::reportCurrentMove(Move, int) {}

@@ -24,6 +24,9 @@ public:
                                double elapsedMicros, unsigned selDepth, int bound) = 0;
     virtual void reportHashFull(int permille) = 0;
     virtual void reportDepth(int depth) = 0;
+    // Whether a line of input (or the end of the input) waits; asked once
+    // per poll interval of a running search, so it must be cheap.
+    virtual bool inputWaiting() = 0;
     // Standard input holds a line while a search runs: read and handle it.
     virtual void pollInput() = 0;
     virtual void reportCurrentMove(Move move, int moveNumber) = 0;
@@ -50,6 +53,7 @@ public:
     void reportMultiPv(int, int, int, const Move*, int, uint64_t, double, unsigned, int) override {}
     void reportHashFull(int) override {}
     void reportDepth(int) override {}
+    bool inputWaiting() override { return false; }
     void pollInput() override {}
     void reportCurrentMove(Move, int) override {}
     void reportRootScore(int) override {}

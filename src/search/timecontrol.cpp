@@ -1,9 +1,5 @@
 // Time control: the budget of one search and poll, the per-node check of the
 // limits that also lets the front end read standard input during a search.
-#include <sys/select.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <cstdint>
 
 #include "base/clock.h"
@@ -23,15 +19,6 @@ uint32_t truncateBudget(float value) {
     if (!(value > 0.0f)) return 0;
     if (value >= 4294967295.0f) return 4294967295u;
     return static_cast<uint32_t>(value);
-}
-
-// True when standard input holds data, without waiting.
-bool inputWaiting() {
-    fd_set readSet;
-    FD_ZERO(&readSet);
-    FD_SET(STDIN_FILENO, &readSet);
-    timeval zero{0, 0};
-    return select(STDIN_FILENO + 1, &readSet, nullptr, nullptr, &zero) > 0;
 }
 
 // Moves the budget plans for when the time control gives no count.
@@ -137,7 +124,7 @@ int Engine::pollClockAndInput() {
             }
         }
     }
-    if (inputWaiting()) {
+    if (output->inputWaiting()) {
         output->pollInput();
         return stopReason == StopNone ? 1 : 0;
     }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "protocol/uci_session.h"
 #include "support/engine_run.h"
 
 namespace {
@@ -128,6 +130,32 @@ TEST(CommandLoop, EndOfInputStopsARunningSearch) {
         EXPECT_FALSE(engine.result.timedOut) << input;
         EXPECT_EQ(engine.result.exitStatus, 1) << input;
     }
+}
+
+// A GUI's lines written through the pipe while an analysis runs are read
+// by the reader thread and answered by the search at once: a burst of
+// isready in one write, then stop. The end of the input during the next
+// analysis ends the program promptly and in order.
+TEST(CommandLoop, LinesDuringASearchAreAnsweredAndTheEndOfInputEndsIt) {
+    UciGame gui;
+    ASSERT_TRUE(gui.ready);
+    gui.session.send("position startpos");
+    gui.session.send("go infinite");
+    ASSERT_TRUE(gui.session.waitFor("info depth 2 "));
+    std::string burst;
+    for (int i = 0; i < 50; ++i) burst += "isready\n";
+    gui.session.sendRaw(burst);
+    for (int i = 0; i < 50; ++i) {
+        std::string line;
+        std::vector<std::string> skipped;
+        ASSERT_TRUE(gui.session.waitFor("readyok", &line, &skipped, 10.0)) << "readyok " << i;
+        for (const std::string& other : skipped) ASSERT_NE(other.compare(0, 8, "bestmove"), 0) << other;
+    }
+    EXPECT_NE(gui.search("stop", nullptr, 10.0), "(no bestmove)");
+
+    gui.session.send("go infinite");
+    ASSERT_TRUE(gui.session.waitFor("info depth 2 "));
+    EXPECT_EQ(gui.session.finish(nullptr, 5.0), 1);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // An XBoard front end driven in-process: a real Engine with small tables,
 // the settings record, and handleLine calls whose standard output is
-// captured. Standard input is replaced by an empty pipe that stays open, so
-// a search's input poll never finds a line (nor the end of input).
+// captured. The input lines come from a store of the fixture's own, which
+// stays empty unless a test appends to it, so a search's input poll finds no
+// line (nor the end of input) by itself.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/inputlines.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/move.h"
@@ -24,20 +25,12 @@
 class XboardFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(pipe(inputPipe), 0);
-        savedStdin = dup(0);
-        dup2(inputPipe[0], 0);
-        // Unbuffered as in the command loop: a search looks for input on the
-        // descriptor, so a line read ahead into the stream's buffer would
-        // never be handled.
-        std::setvbuf(stdin, nullptr, _IONBF, 0);
-        std::clearerr(stdin);
-
         engine = std::make_unique<Engine>();
         setDefaultSettings(settings);
         settings.Hash = 1;
         settings.engine = engine.get();
         settings.lineBuffer = lineBuffer;
+        settings.input = &input;
         protocol = std::make_unique<XboardProtocol>(engine.get(), &settings);
         protocol->attach();
         settings.protocol = protocol.get();
@@ -53,10 +46,6 @@ protected:
         engine.reset();
         strengthElo = savedElo;
         strengthLimited = savedLimited;
-        dup2(savedStdin, 0);
-        close(savedStdin);
-        close(inputPipe[0]);
-        close(inputPipe[1]);
     }
 
     // Handles one line; returns what was written to standard output.
@@ -108,8 +97,7 @@ protected:
     EngineSettings settings;
     std::unique_ptr<XboardProtocol> protocol;
     char lineBuffer[LineBufferSize] = {};
-    int inputPipe[2] = {-1, -1};
-    int savedStdin = -1;
+    InputLineStore input{LineBufferSize, 1u << 20};
     int savedElo = 2600;
     int savedLimited = 0;
 };

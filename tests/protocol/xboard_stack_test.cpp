@@ -1,6 +1,7 @@
 // Pondering from move to move keeps the stack flat: a GUI thread plays a long
-// game against the in-process front end through pipes on standard input and
-// output, mostly answering with the predicted reply (so each search goes on
+// game against the in-process front end (its lines go into the front end's
+// input store, the engine's answers come through a pipe on standard output),
+// mostly answering with the predicted reply (so each search goes on
 // from the ponder search before it), and the stack address of every
 // reportBestMove must stay the same.
 #include <poll.h>
@@ -38,6 +39,7 @@ public:
     }
     void reportHashFull(int permille) override { target.reportHashFull(permille); }
     void reportDepth(int depth) override { target.reportDepth(depth); }
+    bool inputWaiting() override { return target.inputWaiting(); }
     void pollInput() override { target.pollInput(); }
     void reportCurrentMove(Move move, int number) override { target.reportCurrentMove(move, number); }
     void reportRootScore(int score) override { target.reportRootScore(score); }
@@ -53,7 +55,8 @@ public:
 // (mate) is followed by another; "pong" tells the thread that it has begun.
 class GuiThread {
 public:
-    GuiThread(int fromEngine, int toEngine, int moves) : fromEngine(fromEngine), toEngine(toEngine), moves(moves) {
+    GuiThread(int fromEngine, InputLineStore& toEngine, int moves)
+        : fromEngine(fromEngine), toEngine(toEngine), moves(moves) {
         board.setStartPosition();
         thread = std::thread([this] { run(); });
     }
@@ -73,8 +76,7 @@ public:
 private:
     void send(const std::string& line) {
         const std::string text = line + "\n";
-        if (write(toEngine, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-            errors.push_back("write failed");
+        toEngine.append(text.data(), text.size());
     }
 
     bool play(const std::string& text) {
@@ -148,7 +150,7 @@ private:
     }
 
     int fromEngine;
-    int toEngine;
+    InputLineStore& toEngine;
     int moves;
     Board board;
     std::atomic<bool> stop{false};
@@ -177,12 +179,10 @@ struct StdoutToPipe {
     int saved = -1;
 };
 
-// Reads and drops whatever input is waiting on the descriptor.
-void dropWaitingInput(int fd) {
-    pollfd waiting = {fd, POLLIN, 0};
-    char buffer[4096];
-    while (::poll(&waiting, 1, 0) > 0 && read(fd, buffer, sizeof buffer) > 0) {
-    }
+// Takes and drops whatever lines are waiting in the store.
+void dropWaitingInput(InputLineStore& input) {
+    char buffer[LineBufferSize];
+    while (input.lineWaiting()) input.take(buffer);
 }
 
 using XboardStack = XboardFixture;
@@ -202,7 +202,7 @@ TEST_F(XboardStack, PonderingFromMoveToMoveKeepsTheStackFlat) {
         StdoutToPipe redirect;
         ASSERT_TRUE(redirect.ok);
         engine->output = &probe;
-        GuiThread gui(redirect.readEnd, inputPipe[1], moves);
+        GuiThread gui(redirect.readEnd, input, moves);
         for (int game = 1; game <= 50 && !gui.done; ++game) {
             protocol->handleLine("new");
             protocol->handleLine("hard");
@@ -215,10 +215,10 @@ TEST_F(XboardStack, PonderingFromMoveToMoveKeepsTheStackFlat) {
             for (int wait = 0; wait < 10000 && gui.pongs < game; ++wait) usleep(1000);
             if (gui.pongs < game) break;
             // The GUI has read everything the engine sent before the pong, so
-            // what it wrote in answer is in the pipe now: a reply to a ponder
+            // what it wrote in answer is in the store now: a reply to a ponder
             // search that ended by itself (it may reach depth 127 at once in
             // a simple ending) belongs to the game just left, not the next.
-            dropWaitingInput(inputPipe[0]);
+            dropWaitingInput(input);
         }
         gui.finish();
         engine->output = &protocol->output;
