@@ -13,12 +13,19 @@
 #include "board/perft.h"
 #include "board_fixture.h"
 #include "support/child.h"
-#include "support/emulation.h"
 
 namespace {
 
-// Debian's stockfish (under wine, the host's file system is drive Z:).
-const std::string StockfishPath = std::string(HostRoot) + "/usr/games/stockfish";
+constexpr const char* StockfishPath = "/usr/games/stockfish";
+
+// Debian's stockfish is a Linux program: a Windows test program under wine
+// can start it, but does not get its output through the pipes.
+#ifdef _WIN32
+#define SKIP_WITHOUT_STOCKFISH() GTEST_SKIP() << "the Linux stockfish cannot be driven through pipes from Windows"
+#else
+#define SKIP_WITHOUT_STOCKFISH() \
+    if (!std::filesystem::exists(StockfishPath)) GTEST_SKIP() << "stockfish is not installed"
+#endif
 
 #ifdef VEXLOR_SLOW_BUILD
 constexpr int PositionsPerStart = 50;
@@ -30,9 +37,7 @@ constexpr int DivideDepth = 3;
 constexpr int InnerRookDepth = 4;
 #endif
 
-// A Stockfish process driven through two pipes. (Under wine, a Windows
-// test program starts the host's Linux stockfish as well: wine runs a
-// program that is not a Windows one as a program of the host.)
+// A Stockfish process driven through two pipes.
 class Stockfish {
 public:
     bool start() {
@@ -171,7 +176,7 @@ void randomPlayout(Board& board, std::mt19937& random, int plies) {
 }  // namespace
 
 TEST_F(BoardTest, DivideAgreesWithStockfishOnRandomPositions) {
-    if (!std::filesystem::exists(StockfishPath)) GTEST_SKIP() << "stockfish is not installed";
+    SKIP_WITHOUT_STOCKFISH();
     Stockfish stockfish;
     ASSERT_TRUE(stockfish.start());
     std::mt19937 random(20240611);
@@ -203,7 +208,7 @@ TEST_F(BoardTest, DivideAgreesWithStockfishOnRandomPositions) {
 // (f1/g1, d1/c1), a rook that stays on its target (f8), and open lines where
 // the castling path comes under attack and either rook can be taken.
 TEST_F(BoardTest, DivideAgreesWithStockfishWhenTheCastlingRookIsTheInnerOne) {
-    if (!std::filesystem::exists(StockfishPath)) GTEST_SKIP() << "stockfish is not installed";
+    SKIP_WITHOUT_STOCKFISH();
     Stockfish stockfish;
     ASSERT_TRUE(stockfish.start());
     const char* const positions[] = {

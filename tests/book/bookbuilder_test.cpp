@@ -602,7 +602,15 @@ TEST(BookBuildingMode, ABuildNeverReplacesGamesOrOtherFiles) {
     dir.writeFile("nogame.pgn", "[Event \"no moves\"]\n[Result \"*\"]\n\n*\nsome text\n");
     dir.writeFile("notes.txt", "notes, not a book\n");
     dir.writeFile("polyglot.bin", std::string(32, '\x11'));  // two Polyglot records
-    std::filesystem::create_symlink("games.pgn", dir.path() + "/link.pgn");
+    // Windows gives symbolic links to administrators only (and wine makes
+    // none): the case with one is then left out.
+    std::error_code noLink;
+    std::filesystem::create_symlink("games.pgn", dir.path() + "/link.pgn", noLink);
+    if (noLink)
+        std::cout
+            << "[ SKIPPED  ] case \"a symbolic link to the games as the book\": no symbolic link can be made "
+               "here ("
+            << noLink.message() << ")\n";
     std::filesystem::create_hard_link(dir.path() + "/games.pgn", dir.path() + "/hard.pgn");
     const std::set<std::string> names = filesIn(dir.path());
     std::map<std::string, std::string> before;
@@ -634,6 +642,7 @@ TEST(BookBuildingMode, ABuildNeverReplacesGamesOrOtherFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (noLink && std::string(c.book) == "link.pgn") continue;
         ProcessResult result = runProcess(VEXLOR_EXE, {"-buildbook", c.pgn, c.book, "20", "2"}, "", dir.path());
         EXPECT_FALSE(result.timedOut);
         EXPECT_EQ(result.exitStatus, 0);  // the program's status for a failed build

@@ -9,11 +9,3 @@ constexpr const char* Emulator = VEXLOR_EMULATED_BY;
 #else
 constexpr const char* Emulator = nullptr;
 #endif
-
-// Where the host's file system begins for a test program: "Z:" under wine,
-// which maps the host's root to drive Z:, else "".
-#ifdef VEXLOR_HOST_ROOT
-constexpr const char* HostRoot = VEXLOR_HOST_ROOT;
-#else
-constexpr const char* HostRoot = "";
-#endif
