@@ -7,7 +7,11 @@
 # cross builds with their tests under an emulator: Windows x86-64 with and
 # without POPCNT under wine (the wine prefix is made first, quietly and
 # without an X display: tools/wine-init.sh), Linux ARM64 under
-# qemu-aarch64-static. Every preset is built
+# qemu-aarch64-static. Each cross preset runs its whole suite: measured on
+# the 2-core build machine under load (load average 2-4, no compiler cache),
+# configure+build and ctest took 131 s + 106 s for arm64 and 223 s + 124 s
+# for windows, 157 s + 149 s for windows-plain, some 16 minutes together on
+# top of the native presets' 19, well inside CI's 90. Every preset is built
 # and tested even when an earlier one fails; the summary at the end names the
 # failures and the exit status is nonzero if there was any.
 # VEXLOR_PRESETS="default sanitize" chooses other presets. Then every fuzz target
