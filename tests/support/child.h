@@ -152,7 +152,10 @@ inline bool ChildProcess::start(const std::string& program, const std::vector<st
     startup.hStdOutput = childOut;
     startup.hStdError = pipeErrors ? childErr : GetStdHandle(STD_ERROR_HANDLE);
     std::string commandLine = child_detail::quoteArgument(program);
-    for (const std::string& argument : args) commandLine += " " + child_detail::quoteArgument(argument);
+    for (const std::string& argument : args) {
+        commandLine += ' ';
+        commandLine += child_detail::quoteArgument(argument);
+    }
     PROCESS_INFORMATION info{};
     const BOOL made = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                      workDir.empty() ? nullptr : workDir.c_str(), &startup, &info);
