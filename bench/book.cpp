@@ -10,16 +10,25 @@
 // them for 2 to 13 plies and then goes on with random legal moves to 40
 // plies, so most lines are new and the book gets about as many positions as
 // the games have plies up to the depth.
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// (after windows.h)
+#include <psapi.h>
+#else
 #include <sys/resource.h>
-#include <sys/time.h>
-#include <unistd.h>
+#endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
 #include "board/board.h"
 #include "board/makemove.h"
 #include "book/book.h"
@@ -30,24 +39,24 @@
 namespace {
 
 double seconds() {
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_usec) / 1e6;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Processor time of this process (user and system), which the other load
 // on a shared machine does not inflate as much as the wall clock.
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+double cpuSeconds() { return processorSeconds(); }
 
 long peakMegabytes() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+    return static_cast<long>(counters.PeakWorkingSetSize / (1024 * 1024));
+#else
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
+#endif
 }
 
 std::vector<std::vector<std::string>> readOpenings(const char* fileName) {

@@ -7,7 +7,6 @@
 // The positions are the lines of the perft, WAC, BK and mate suites and the
 // positions of deterministic random playouts from each of them. The score
 // checksum is the same on every run and build.
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/makemove.h"
@@ -27,12 +27,7 @@ namespace {
 
 constexpr int PlayoutPlies = 30;
 
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+double cpuSeconds() { return processorSeconds(); }
 
 std::string defaultDataDir() {
     std::string path = __FILE__;

@@ -1,10 +1,11 @@
 # Runs "<VEXLOR> bench" and fails unless it ends normally with the line
 # "<nodes> nodes <nps> nps", nodes equal to the number in the EXPECTED file.
-#   cmake -DVEXLOR=<engine> -DEXPECTED=<file> -P benchcheck.cmake
+#   cmake -DVEXLOR=<engine> -DEXPECTED=<file> [-DEMULATOR=<runner>] -P benchcheck.cmake
+# EMULATOR (a list) runs the engine of a cross build: wine or qemu-aarch64-static.
 file(READ "${EXPECTED}" expected)
 string(STRIP "${expected}" expected)
 
-execute_process(COMMAND "${VEXLOR}" bench
+execute_process(COMMAND ${EMULATOR} "${VEXLOR}" bench
   OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
 
 # The program ends an orderly command-line mode with status 1; a sanitizer

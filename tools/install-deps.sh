@@ -6,9 +6,14 @@
 #   tools/install-deps.sh tests    what tools/test-all.sh needs: the above, the
 #                                  32-bit compiler (g++-multilib), GoogleTest
 #                                  (libgtest-dev), clang-format, stockfish,
-#                                  polyglot with gnuchess-book (Polyglot book check),
-#                                  and libfathom-dev with fathom (Syzygy tablebases
-#                                  and their command-line prober)
+#                                  polyglot with gnuchess-book (Polyglot book
+#                                  check), libfathom-dev with fathom (Syzygy
+#                                  tablebases and their command-line prober),
+#                                  and the cross set
+#   tools/install-deps.sh cross    the cross builds and their emulators: mingw-w64
+#                                  with wine (Windows x86-64), clang with the ARM64
+#                                  binutils and libstdc++ and qemu-user-static
+#                                  (Linux ARM64); also what tools/release.sh needs
 #   tools/install-deps.sh PKG...   the packages named
 #
 # Packages already installed are left alone; when none is missing nothing
@@ -20,11 +25,15 @@
 # standard output stays its own (tools/run.sh keeps it for the protocol).
 exec >&2
 engine="cmake make g++"
-tests="$engine g++-multilib libgtest-dev stockfish clang-format polyglot gnuchess-book libfathom-dev fathom"
+# ARM64 is compiled by clang (--target=aarch64-linux-gnu), not by Debian's
+# g++-aarch64-linux-gnu, which cannot be installed beside g++-multilib.
+cross="g++-mingw-w64-x86-64 wine wine64 qemu-user-static clang binutils-aarch64-linux-gnu libstdc++-12-dev-arm64-cross"
+tests="$engine g++-multilib libgtest-dev stockfish clang-format polyglot gnuchess-book libfathom-dev fathom $cross"
 case "${1:-}" in
   engine) pkgs=$engine ;;
   tests) pkgs=$tests ;;
-  "") echo "usage: $0 engine|tests|PACKAGE..."; exit 2 ;;
+  cross) pkgs="$engine $cross" ;;
+  "") echo "usage: $0 engine|tests|cross|PACKAGE..."; exit 2 ;;
   *) pkgs="$*" ;;
 esac
 

@@ -10,7 +10,8 @@
 # The book defaults to Debian's gnuchess-book. Exits 0 when Vexlor agrees
 # with the dumps, 1 when it does not, 2 on a usage or tool error, and 77
 # (skipped) when polyglot or the book is not installed (see
-# tools/install-deps.sh).
+# tools/install-deps.sh). VEXLOR_EMULATOR (words, optional) runs the probe of
+# a cross build: wine or qemu-aarch64-static.
 probe="$1"
 book="${2:-/usr/share/games/gnuchess/book.bin}"
 if [ -z "$probe" ] || [ ! -x "$probe" ]; then
@@ -41,7 +42,8 @@ for colour in white black; do
   fi
 done
 
-"$probe" "$book" "$work/white.txt" "$work/black.txt"
+# shellcheck disable=SC2086 # the emulator's words are split on purpose
+${VEXLOR_EMULATOR:-} "$probe" "$book" "$work/white.txt" "$work/black.txt"
 status=$?
 case $status in
   0) echo "polyglot-check: Vexlor reads $book as polyglot does" ;;

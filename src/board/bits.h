@@ -1,12 +1,14 @@
-// The two bit primitives of the whole program. The population-count build
-// (VEXLOR_USE_POPCNT) uses the processor's POPCNT and BSF/TZCNT instructions;
-// the other builds use portable bit tricks. This is the only place that
-// decides between them.
+// The two bit primitives of the whole program. The x86 population-count
+// build (VEXLOR_USE_POPCNT) uses the processor's POPCNT and BSF/TZCNT
+// instructions; the other x86 builds use portable bit tricks, since an x86
+// processor may lack POPCNT. On every other processor (ARM64) the compiler's
+// builtins become instructions that processor always has (CNT, RBIT and
+// CLZ), so they are used there. This is the only place that decides.
 #pragma once
 
 #include <cstdint>
 
-#ifdef VEXLOR_USE_POPCNT
+#if defined(VEXLOR_USE_POPCNT) || !(defined(__x86_64__) || defined(__i386__))
 constexpr bool HardwareBitInstructions = true;
 #else
 constexpr bool HardwareBitInstructions = false;

@@ -7,6 +7,7 @@
 
 #include "board_fixture.h"
 #include "modes/perftreport.h"
+#include "support/process.h"
 
 namespace {
 
@@ -249,25 +250,20 @@ TEST_F(BoardTest, SuiteWithoutFileReturnsZero) {
 // The real program: -perftd and -perft on the start position and from a FEN.
 TEST(PerftCommandLine, ReportsCounts) {
     const struct {
-        const char* arguments;
+        std::vector<std::string> arguments;
         const char* expected;
     } cases[] = {
-        {"-perftd 3",
+        {{"-perftd", "3"},
          "Depth 3\nNodes = 8902\nNodes captures = 34\nNodes e.p = 0\nNodes check = 12\n"
          "Nodes mate = 0\nNodes promotion = 0\nNodes castle = 0\nTime = "},
-        {"-perftd 4",
+        {{"-perftd", "4"},
          "Depth 4\nNodes = 197281\nNodes captures = 1576\nNodes e.p = 0\nNodes check = 469\n"
          "Nodes mate = 8\nNodes promotion = 0\nNodes castle = 0\nTime = "},
-        {"-perft 3 -fen \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"", "Depth 3\nNodes = 1197\nTime = "},
+        {{"-perft", "3", "-fen", "4k3/8/8/8/8/8/8/4K2R w K - 0 1"}, "Depth 3\nNodes = 1197\nTime = "},
     };
     for (const auto& c : cases) {
-        const std::string command = std::string("cd ") + testing::TempDir() + " && " VEXLOR_EXE " " + c.arguments;
-        std::FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string out;
-        char buffer[4096];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-        EXPECT_NE(out.find(c.expected), std::string::npos) << c.arguments << "\n" << out;
+        const std::string out = runProcess(VEXLOR_EXE, c.arguments, "", testing::TempDir(), 60.0).output;
+        EXPECT_NE(out.find(c.expected), std::string::npos) << c.arguments[0] << " " << c.arguments[1] << "\n"
+                                                           << out;
     }
 }

@@ -2,11 +2,8 @@
 // positions reached by random playouts from the standard start and from
 // random Chess960 starts, and of positions whose castling rook is not the
 // outermost rook on its side, must agree move by move.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -15,10 +12,20 @@
 #include "board/movegen.h"
 #include "board/perft.h"
 #include "board_fixture.h"
+#include "support/child.h"
 
 namespace {
 
 constexpr const char* StockfishPath = "/usr/games/stockfish";
+
+// Debian's stockfish is a Linux program: a Windows test program under wine
+// can start it, but does not get its output through the pipes.
+#ifdef _WIN32
+#define SKIP_WITHOUT_STOCKFISH() GTEST_SKIP() << "the Linux stockfish cannot be driven through pipes from Windows"
+#else
+#define SKIP_WITHOUT_STOCKFISH() \
+    if (!std::filesystem::exists(StockfishPath)) GTEST_SKIP() << "stockfish is not installed"
+#endif
 
 #ifdef VEXLOR_SLOW_BUILD
 constexpr int PositionsPerStart = 50;
@@ -34,22 +41,7 @@ constexpr int InnerRookDepth = 4;
 class Stockfish {
 public:
     bool start() {
-        int toChild[2], fromChild[2];
-        if (pipe(toChild) != 0 || pipe(fromChild) != 0) return false;
-        pid = fork();
-        if (pid < 0) return false;
-        if (pid == 0) {
-            dup2(toChild[0], 0);
-            dup2(fromChild[1], 1);
-            close(toChild[1]);
-            close(fromChild[0]);
-            execl(StockfishPath, StockfishPath, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(toChild[0]);
-        close(fromChild[1]);
-        in = fdopen(toChild[1], "w");
-        out = fdopen(fromChild[0], "r");
+        if (!child.start(StockfishPath, {}, "", false)) return false;
         send("uci");
         if (!waitFor("uciok")) return false;
         send("setoption name UCI_Chess960 value true");
@@ -58,12 +50,11 @@ public:
     }
 
     ~Stockfish() {
-        if (in) {
+        if (child.started()) {
             send("quit");
-            std::fclose(in);
+            child.closeInput();
+            child.waitUntil(monotonicSeconds() + 10.0);
         }
-        if (out) std::fclose(out);
-        if (pid > 0) waitpid(pid, nullptr, 0);
     }
 
     // Per-move counts of "go perft depth" on a FEN.
@@ -71,31 +62,42 @@ public:
         send("position fen " + fen);
         send("go perft " + std::to_string(depth));
         std::map<std::string, unsigned long long> counts;
-        char line[512];
-        while (std::fgets(line, sizeof line, out)) {
-            if (std::string(line).rfind("Nodes searched", 0) == 0) break;
+        std::string line;
+        while (nextLine(line)) {
+            if (line.rfind("Nodes searched", 0) == 0) break;
             char move[16];
             unsigned long long count;
-            if (std::sscanf(line, "%15[a-h1-8qrbn]: %llu", move, &count) == 2) counts[move] = count;
+            if (std::sscanf(line.c_str(), "%15[a-h1-8qrbn]: %llu", move, &count) == 2) counts[move] = count;
         }
         return counts;
     }
 
 private:
-    void send(const std::string& command) {
-        std::fprintf(in, "%s\n", command.c_str());
-        std::fflush(in);
-    }
+    void send(const std::string& command) { child.write(command + "\n"); }
     bool waitFor(const std::string& token) {
-        char line[512];
-        while (std::fgets(line, sizeof line, out))
-            if (std::string(line).rfind(token, 0) == 0) return true;
+        std::string line;
+        while (nextLine(line))
+            if (line.rfind(token, 0) == 0) return true;
         return false;
     }
+    // The next line of output, waiting up to a minute for it.
+    bool nextLine(std::string& line) {
+        while (true) {
+            const std::size_t end = pending.find('\n');
+            if (end != std::string::npos) {
+                line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                return true;
+            }
+            char buffer[4096];
+            const long n = child.read(ChildProcess::Output, buffer, sizeof buffer, monotonicSeconds() + 60.0);
+            if (n <= 0) return false;
+            pending.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
 
-    pid_t pid = -1;
-    std::FILE* in = nullptr;
-    std::FILE* out = nullptr;
+    ChildProcess child;
+    std::string pending;
 };
 
 // The FEN with Shredder castling letters (rook files), unambiguous for any
@@ -174,8 +176,7 @@ void randomPlayout(Board& board, std::mt19937& random, int plies) {
 }  // namespace
 
 TEST_F(BoardTest, DivideAgreesWithStockfishOnRandomPositions) {
-    if (access(StockfishPath, X_OK) != 0) GTEST_SKIP() << "stockfish is not installed";
-    signal(SIGPIPE, SIG_IGN);
+    SKIP_WITHOUT_STOCKFISH();
     Stockfish stockfish;
     ASSERT_TRUE(stockfish.start());
     std::mt19937 random(20240611);
@@ -207,8 +208,7 @@ TEST_F(BoardTest, DivideAgreesWithStockfishOnRandomPositions) {
 // (f1/g1, d1/c1), a rook that stays on its target (f8), and open lines where
 // the castling path comes under attack and either rook can be taken.
 TEST_F(BoardTest, DivideAgreesWithStockfishWhenTheCastlingRookIsTheInnerOne) {
-    if (access(StockfishPath, X_OK) != 0) GTEST_SKIP() << "stockfish is not installed";
-    signal(SIGPIPE, SIG_IGN);
+    SKIP_WITHOUT_STOCKFISH();
     Stockfish stockfish;
     ASSERT_TRUE(stockfish.start());
     const char* const positions[] = {

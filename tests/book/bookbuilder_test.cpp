@@ -3,14 +3,17 @@
 #include "book/bookbuilder.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -401,8 +404,14 @@ TEST(BookBuilding, EngineFormLeavesTheEngineReset) {
 
 // Runs the engine binary with arguments in a directory; returns its exit
 // status, and its peak resident memory in kilobytes through peakKilobytes.
+// (On Windows the peak memory is not measured: peakKilobytes stays.)
 int runEngine(const std::vector<std::string>& arguments, const std::string& directory,
               long* peakKilobytes = nullptr) {
+#ifdef _WIN32
+    (void)peakKilobytes;
+    const ProcessResult result = runProcess(VEXLOR_EXE, arguments, "", directory, 60.0);
+    return result.timedOut ? -1 : result.exitStatus;
+#else
     pid_t child = fork();
     if (child == 0) {
         if (chdir(directory.c_str()) != 0) _exit(127);
@@ -421,6 +430,7 @@ int runEngine(const std::vector<std::string>& arguments, const std::string& dire
     wait4(child, &status, 0, &usage);
     if (peakKilobytes != nullptr) *peakKilobytes = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 TEST(BookBuildingMode, CommandLineBuildsTheBookAndReportsFailure) {
@@ -445,6 +455,9 @@ TEST(BookBuildingMode, CommandLineBuildsTheBookAndReportsFailure) {
 TEST(BookBuildingMode, MemoryGrowsWithThePositionsKept) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's own memory would hide the builder's";
+#endif
+#ifdef _WIN32
+    GTEST_SKIP() << "the child's peak memory is measured with wait4's rusage, which Windows lacks";
 #endif
     std::mt19937 random(31);
     const std::string pgn = tempPath("memory.pgn");
@@ -487,6 +500,16 @@ std::set<std::string> filesIn(const std::string& directory) {
 // Runs the engine with a limit on the size of the files it writes, as a
 // full disk would stop it (the signal such a write raises is ignored, so the
 // write fails instead). 0 means no limit.
+#ifdef _WIN32
+using rlim_t = unsigned long;
+// Windows has no limit on the size of the files a process writes: only the
+// runs without a limit (0) are made there.
+ProcessResult runWithFileSizeLimit(const std::vector<std::string>& arguments, const std::string& directory,
+                                   rlim_t fileSizeLimit) {
+    if (fileSizeLimit != 0) ADD_FAILURE() << "no file size limit on Windows";
+    return runProcess(VEXLOR_EXE, arguments, "", directory, 60.0);
+}
+#else
 ProcessResult runWithFileSizeLimit(const std::vector<std::string>& arguments, const std::string& directory,
                                    rlim_t fileSizeLimit) {
     rlimit saved{};
@@ -502,6 +525,7 @@ ProcessResult runWithFileSizeLimit(const std::vector<std::string>& arguments, co
     std::signal(SIGXFSZ, savedSignal);
     return result;
 }
+#endif
 
 // Every way a book build can fail ends with the failure status, a message on
 // standard error and the old book exactly as it was, with no file left over.
@@ -537,6 +561,13 @@ TEST(BookBuildingMode, AFailedBuildSaysSoAndLeavesTheOldBook) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (std::string(c.book) == "/dev/full" && !std::filesystem::exists("/dev/full")) continue;
+#ifdef _WIN32
+        if (c.fileSizeLimit != 0) {
+            std::cout << "[ SKIPPED  ] case \"" << c.name
+                      << "\": Windows has no limit on the size of written files\n";
+            continue;
+        }
+#endif
         ProcessResult result =
             runWithFileSizeLimit({"-buildbook", c.pgn, c.book, "20", "1"}, dir.path(), c.fileSizeLimit);
         EXPECT_FALSE(result.timedOut);
@@ -571,7 +602,15 @@ TEST(BookBuildingMode, ABuildNeverReplacesGamesOrOtherFiles) {
     dir.writeFile("nogame.pgn", "[Event \"no moves\"]\n[Result \"*\"]\n\n*\nsome text\n");
     dir.writeFile("notes.txt", "notes, not a book\n");
     dir.writeFile("polyglot.bin", std::string(32, '\x11'));  // two Polyglot records
-    std::filesystem::create_symlink("games.pgn", dir.path() + "/link.pgn");
+    // Windows gives symbolic links to administrators only (and wine makes
+    // none): the case with one is then left out.
+    std::error_code noLink;
+    std::filesystem::create_symlink("games.pgn", dir.path() + "/link.pgn", noLink);
+    if (noLink)
+        std::cout
+            << "[ SKIPPED  ] case \"a symbolic link to the games as the book\": no symbolic link can be made "
+               "here ("
+            << noLink.message() << ")\n";
     std::filesystem::create_hard_link(dir.path() + "/games.pgn", dir.path() + "/hard.pgn");
     const std::set<std::string> names = filesIn(dir.path());
     std::map<std::string, std::string> before;
@@ -603,6 +642,7 @@ TEST(BookBuildingMode, ABuildNeverReplacesGamesOrOtherFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (noLink && std::string(c.book) == "link.pgn") continue;
         ProcessResult result = runProcess(VEXLOR_EXE, {"-buildbook", c.pgn, c.book, "20", "2"}, "", dir.path());
         EXPECT_FALSE(result.timedOut);
         EXPECT_EQ(result.exitStatus, 0);  // the program's status for a failed build

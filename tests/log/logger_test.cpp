@@ -1,7 +1,12 @@
 // Logger: file names, exact text and HTML layout, level filtering, counts,
 // idempotent close.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <unistd.h>
+#endif
 
 #include <regex>
 #include <sstream>

@@ -2,9 +2,12 @@
 // argument counts, the log configuration from vexlor.ini, exit statuses.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -187,10 +190,16 @@ TEST(Startup, ConfigurationFileThatIsNoRegularFileIsNotRead) {
         const char* name;
         void (*make)(const std::string& path);
     } cases[] = {
+#ifndef _WIN32
         {"FIFO without a writer", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
         {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+#endif
         {"directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
     };
+#ifdef _WIN32
+    std::cout << "[ SKIPPED  ] cases \"FIFO without a writer\" and \"link to /dev/zero\": "
+                 "Windows has neither FIFOs in the file system nor /dev/zero\n";
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EngineRun engine;

@@ -13,6 +13,7 @@
 #include "eval/strength.h"
 #include "search/engine.h"
 #include "search/tables.h"
+#include "support/process.h"
 
 namespace {
 
@@ -168,27 +169,19 @@ TEST_F(SuiteTest, EvalSuiteOnAnEmptyFileReportsZeroSpeed) {
 }
 
 // The modes through the real program: standard output holds the report only.
-std::string runVexlor(const std::string& arguments) {
-    const std::string command = std::string(VEXLOR_EXE) + " " + arguments + " 2>/dev/null";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    if (pipe == nullptr) return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    pclose(pipe);
-    return text;
+std::string runVexlor(const std::string& mode, const std::string& file) {
+    return runProcess(VEXLOR_EXE, {mode, file}, "", "", 60.0).output;
 }
 
 TEST_F(SuiteTest, ModesEndToEnd) {
     const std::string fens = writeFile("e2e.txt",
                                        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
                                        "4k3/8/8/8/8/8/8/4K3 x - - 0 1\n");
-    EXPECT_EQ(runVexlor("-checkfensuite " + fens), "Check FEN suite : '" + fens +
-                                                       "'\n"
-                                                       "Invalid FEN String : '4k3/8/8/8/8/8/8/4K3 x - - 0 1 '\n"
-                                                       "Checked 1 / 2 valid FEN string\n");
-    const std::string eval = runVexlor("-evalsuite " + fens);
+    EXPECT_EQ(runVexlor("-checkfensuite", fens), "Check FEN suite : '" + fens +
+                                                     "'\n"
+                                                     "Invalid FEN String : '4k3/8/8/8/8/8/8/4K3 x - - 0 1 '\n"
+                                                     "Checked 1 / 2 valid FEN string\n");
+    const std::string eval = runVexlor("-evalsuite", fens);
     const std::string line = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1  ; eval 5\n";
     ASSERT_EQ(eval.substr(0, line.size()), line) << eval;
     int speed = -1;

@@ -3,8 +3,15 @@
 // Each is answered through UCI with an info string and a log line, and the
 // engine goes on answering.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +20,7 @@
 #include <vector>
 
 #include "support/casename.h"
+#include "support/emulation.h"
 #include "support/engine_run.h"
 
 namespace {
@@ -27,10 +35,16 @@ constexpr bool Sanitized = false;
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::uint64_t physicalMemory() {
+#ifdef _WIN32
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+#else
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
     return pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
                                      : 0;
+#endif
 }
 
 // A file of `size` bytes that begins with `start` and takes no disk space
@@ -76,7 +90,11 @@ const BookFileCase bookFileCases[] = {
     {"FIFO without a writer",
      [](const std::string& dir, std::string& skip) -> std::string {
          const std::string path = dir + "/fifo.bin";
+#ifdef _WIN32
+         skip = "Windows has no FIFOs in the file system";
+#else
          if (mkfifo(path.c_str(), 0600) != 0) skip = "no FIFO can be made here";
+#endif
          return path;
      },
      false, "book file is not a regular file", "Opening book file is not a regular file"},
@@ -115,6 +133,18 @@ class BookFile : public ::testing::TestWithParam<BookFileCase> {};
 TEST_P(BookFile, IsRefusedAndTheEngineGoesOn) {
     const BookFileCase& c = GetParam();
     if (c.needsMemoryLimit && Sanitized) GTEST_SKIP() << "a sanitizer cannot run under a limit on address space";
+        // Under qemu-user the limit covers the emulator's own memory as well, and
+        // qemu then often fails to start at all ("mmap stack: Cannot allocate
+        // memory"). The cases that need no limit run without one there.
+#ifdef _WIN32
+    if (c.needsMemoryLimit) GTEST_SKIP() << "Windows has no ulimit to limit the engine's address space";
+    constexpr bool limited = false;
+#else
+    if (c.needsMemoryLimit && Emulator != nullptr)
+        GTEST_SKIP() << "under " << Emulator
+                     << " a limit on address space covers the emulator's own memory, not the engine's alone";
+    const bool limited = !Sanitized && Emulator == nullptr;
+#endif
     TempWorkDir dir;
     ASSERT_TRUE(dir.ok());
     dir.writeFile("vexlor.ini", FullTextLogIni);
@@ -123,11 +153,12 @@ TEST_P(BookFile, IsRefusedAndTheEngineGoesOn) {
     if (!skip.empty()) GTEST_SKIP() << skip;
 
     // The limit is set by a shell that then becomes the engine.
-    const std::string limit = Sanitized ? "" : "ulimit -v " + std::to_string(MemoryLimitKilobytes) + " && ";
+    const std::string limit = !limited ? "" : "ulimit -v " + std::to_string(MemoryLimitKilobytes) + " && ";
     const std::string input =
         "uci\nsetoption name Book File value " + path + "\nsetoption name OwnBook value true\nisready\nquit\n";
     const ProcessResult result =
-        runProcess("/bin/sh", {"-c", limit + "exec \"$0\"", VEXLOR_EXE}, input, dir.path(), 10.0);
+        limited ? runProcess("/bin/sh", {"-c", limit + "exec \"$0\"", VEXLOR_EXE}, input, dir.path(), 10.0)
+                : runProcess(VEXLOR_EXE, {}, input, dir.path(), 10.0);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(contains(result.output, "uciok\ninfo string " + std::string(c.status) + "\nreadyok\n"))

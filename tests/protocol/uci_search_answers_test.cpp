@@ -149,6 +149,9 @@ TEST(UciSearchAnswers, CarriageReturnsAreIgnored) {
 // the engine still plays with a table. The address space is limited in the
 // child so that the large request fails on any machine.
 TEST(UciSearchAnswers, UnavailableHashFallsBackToASmallerTable) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the address space is limited with a POSIX shell's ulimit -v, which Windows lacks";
+#endif
     EngineRun run;
     run.dir.writeFile("vexlor.ini", "[Engine]\nHash=16384\nLogLevel=127\nLogFormat=0\n");
     const std::string command = std::string("ulimit -v 1500000; exec ") + VEXLOR_EXE;

@@ -4,37 +4,28 @@
 // of blocking it. The engine runs in a fresh temporary working directory.
 #pragma once
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/child.h"
+#include "support/tempdir.h"
+
 class UciSession {
 public:
     // Starts the engine; `ini` (if given) becomes its vexlor.ini.
     explicit UciSession(const char* ini = nullptr) {
-        char pattern[] = "/tmp/vexlor_uci_XXXXXX";
-        if (mkdtemp(pattern) != nullptr) dir_ = pattern;
+        dir_ = makeTempDirectory("vexlor_uci_");
         if (ini != nullptr && !dir_.empty()) std::ofstream(dir_ + "/vexlor.ini") << ini;
-        start();
+        // Standard error stays the test's, so sanitizer reports show.
+        child_.start(VEXLOR_EXE, {}, dir_, false);
     }
 
     ~UciSession() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (in_ >= 0) close(in_);
-        if (out_ >= 0) close(out_);
+        child_.kill();
+        child_.closeInput();
         std::error_code ignored;
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
     }
@@ -42,12 +33,12 @@ public:
     UciSession(const UciSession&) = delete;
     UciSession& operator=(const UciSession&) = delete;
 
-    bool started() const { return pid_ > 0; }
+    bool started() const { return child_.started(); }
     const std::string& dir() const { return dir_; }
 
     // Writes one line (a line end is added) or raw bytes.
-    void send(const std::string& line) { writeAll(line + "\n"); }
-    void sendRaw(const std::string& bytes) { writeAll(bytes); }
+    void send(const std::string& line) { child_.write(line + "\n"); }
+    void sendRaw(const std::string& bytes) { child_.write(bytes); }
 
     // Waits for the next line that begins with `prefix`; the lines before it
     // are kept in `skipped`. Returns false on time-out or end of output.
@@ -72,72 +63,19 @@ public:
     // (-1 when the engine had to be killed or died from a signal). The lines
     // still written before the end are appended to `rest`.
     int finish(std::vector<std::string>* rest = nullptr, double seconds = 30.0) {
-        if (in_ >= 0) {
-            close(in_);
-            in_ = -1;
-        }
+        child_.closeInput();
         const double deadline = now() + seconds;
         std::string line;
         while (nextLine(line, deadline))
             if (rest) rest->push_back(line);
-        int status = 0;
-        while (true) {
-            const pid_t done = waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) break;
-            if (now() > deadline) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-                pid_ = -1;
-                return -1;
-            }
-            usleep(2000);
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return child_.waitUntil(deadline);
     }
 
     // Every line received so far, in order.
     const std::vector<std::string>& transcript() const { return lines_; }
 
 private:
-    static double now() {
-        timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-    }
-
-    void start() {
-        int inPipe[2], outPipe[2];
-        if (pipe(inPipe) != 0 || pipe(outPipe) != 0) return;
-        signal(SIGPIPE, SIG_IGN);
-        const pid_t pid = fork();
-        if (pid < 0) return;
-        if (pid == 0) {
-            dup2(inPipe[0], 0);
-            dup2(outPipe[1], 1);
-            // Standard error stays the test's, so sanitizer reports show.
-            for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1]}) close(fd);
-            if (!dir_.empty() && chdir(dir_.c_str()) != 0) _exit(127);
-            execl(VEXLOR_EXE, VEXLOR_EXE, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(inPipe[0]);
-        close(outPipe[1]);
-        in_ = inPipe[1];
-        out_ = outPipe[0];
-        pid_ = pid;
-    }
-
-    void writeAll(const std::string& bytes) {
-        size_t written = 0;
-        while (in_ >= 0 && written < bytes.size()) {
-            const ssize_t n = write(in_, bytes.data() + written, bytes.size() - written);
-            if (n > 0)
-                written += static_cast<size_t>(n);
-            else if (n < 0 && errno != EINTR)
-                return;
-        }
-    }
+    static double now() { return monotonicSeconds(); }
 
     bool nextLine(std::string& line, double deadline) {
         while (true) {
@@ -148,28 +86,15 @@ private:
                 lines_.push_back(line);
                 return true;
             }
-            if (out_ < 0) return false;
-            const double left = deadline - now();
-            if (left <= 0) return false;
-            pollfd fd{out_, POLLIN, 0};
-            const int ready = poll(&fd, 1, static_cast<int>(left * 1000) + 1);
-            if (ready < 0 && errno != EINTR) return false;
-            if (ready <= 0) continue;
             char buffer[4096];
-            const ssize_t n = read(out_, buffer, sizeof buffer);
-            if (n <= 0) {
-                close(out_);
-                out_ = -1;
-                continue;
-            }
+            const long n = child_.read(ChildProcess::Output, buffer, sizeof buffer, deadline);
+            if (n <= 0) return false;
             pending_.append(buffer, static_cast<size_t>(n));
         }
     }
 
     std::string dir_;
-    pid_t pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;
+    ChildProcess child_;
     std::string pending_;
     std::vector<std::string> lines_;
 };

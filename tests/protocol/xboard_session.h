@@ -4,66 +4,37 @@
 // The engine runs in a fresh working directory, with an optional vexlor.ini.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/child.h"
 #include "support/tempdir.h"
 
 class XboardSession {
 public:
     explicit XboardSession(const char* ini = nullptr) {
         if (ini != nullptr) dir.writeFile("vexlor.ini", ini);
-        int inPipe[2], outPipe[2];
-        if (pipe(inPipe) != 0 || pipe(outPipe) != 0) return;
-        signal(SIGPIPE, SIG_IGN);
-        pid = fork();
-        if (pid == 0) {
-            dup2(inPipe[0], 0);
-            dup2(outPipe[1], 1);
-            for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1]}) close(fd);
-            if (chdir(dir.path().c_str()) != 0) _exit(127);
-            execl(VEXLOR_EXE, VEXLOR_EXE, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(inPipe[0]);
-        close(outPipe[1]);
-        toEngine = inPipe[1];
-        fromEngine = outPipe[0];
+        child.start(VEXLOR_EXE, {}, dir.path(), false);
     }
 
     ~XboardSession() {
-        if (toEngine >= 0) close(toEngine);
-        if (running()) kill(pid, SIGKILL);
-        reap(5.0);
-        if (fromEngine >= 0) close(fromEngine);
+        child.closeInput();
+        child.kill();
     }
 
     XboardSession(const XboardSession&) = delete;
     XboardSession& operator=(const XboardSession&) = delete;
 
-    bool started() const { return pid > 0; }
+    bool started() const { return child.started(); }
 
     void send(const std::string& line) {
         transcript.push_back("<< " + line);
-        const std::string text = line + "\n";
-        size_t written = 0;
-        while (written < text.size()) {
-            const ssize_t n = write(toEngine, text.data() + written, text.size() - written);
-            if (n <= 0) return;
-            written += static_cast<size_t>(n);
-        }
+        child.write(line + "\n");
     }
 
     void sendAll(const std::vector<std::string>& lines) {
@@ -116,54 +87,21 @@ public:
         if (sendQuit) send("quit");
         collect(0.0);
         const double deadline = now() + timeoutSeconds;
-        while (running() && now() < deadline) {
+        while (child.running() && now() < deadline) {
             std::string line;
-            if (!readLine(line, now() + 0.05)) usleep(2000);
+            if (!readLine(line, now() + 0.05)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        if (running()) kill(pid, SIGKILL);
-        return reap(5.0);
+        return child.waitUntil(now());
     }
-
-    // The process id (for /proc).
-    pid_t processId() const { return pid; }
 
     std::string readFile(const std::string& name) const { return dir.readFile(name); }
 
     std::vector<std::string> transcript;  // "<< " sent, ">> " received
 
     // Seconds on the monotonic clock.
-    static double now() {
-        timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-    }
+    static double now() { return monotonicSeconds(); }
 
 private:
-    bool running() {
-        if (pid <= 0 || exited) return false;
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            exited = true;
-            exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return false;
-        }
-        return true;
-    }
-
-    int reap(double timeoutSeconds) {
-        const double deadline = now() + timeoutSeconds;
-        while (running() && now() < deadline) usleep(2000);
-        if (running()) {
-            kill(pid, SIGKILL);
-            int status = 0;
-            waitpid(pid, &status, 0);
-            exited = true;
-            exitStatus = -1;
-        }
-        return exitStatus;
-    }
-
     bool readLine(std::string& line, double deadline) {
         while (true) {
             const size_t end = pending.find('\n');
@@ -173,30 +111,16 @@ private:
                 transcript.push_back(">> " + line);
                 return true;
             }
-            if (outputClosed) return false;
-            const double left = deadline - now();
-            if (left <= 0) return false;
-            pollfd fd = {fromEngine, POLLIN, 0};
-            const int ready = ::poll(&fd, 1, static_cast<int>(left * 1000) + 1);
-            if (ready < 0 && errno != EINTR) return false;
-            if (ready <= 0) continue;
             char buffer[4096];
-            const ssize_t n = read(fromEngine, buffer, sizeof buffer);
-            if (n <= 0)
-                outputClosed = true;
-            else
-                pending.append(buffer, static_cast<size_t>(n));
+            const long n = child.read(ChildProcess::Output, buffer, sizeof buffer, deadline);
+            if (n <= 0) return false;
+            pending.append(buffer, static_cast<size_t>(n));
         }
     }
 
     TempWorkDir dir;
-    pid_t pid = -1;
-    int toEngine = -1;
-    int fromEngine = -1;
+    ChildProcess child;
     std::string pending;
-    bool outputClosed = false;
-    bool exited = false;
-    int exitStatus = -1;
     int pingNumber = 0;
 };
 

@@ -4,11 +4,21 @@
 // mostly answering with the predicted reply (so each search goes on
 // from the ponder search before it), and the stack address of every
 // reportBestMove must stay the same.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -17,6 +27,31 @@
 #include "xboard_fixture.h"
 
 namespace {
+
+#ifdef _WIN32
+int pipe(int ends[2]) { return _pipe(ends, 1 << 16, _O_BINARY); }
+int dup(int fd) { return _dup(fd); }
+int dup2(int from, int to) { return _dup2(from, to); }
+int close(int fd) { return _close(fd); }
+long read(int fd, char* buffer, unsigned size) { return _read(fd, buffer, size); }
+#endif
+
+// Whether the pipe has something to read (or is closed) within `ms`.
+bool readable(int fd, int ms) {
+#ifdef _WIN32
+    // A pipe cannot be polled on Windows: its handle is peeked.
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    for (int waited = 0;; ++waited) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) || available > 0) return true;
+        if (waited >= ms) return false;
+        Sleep(1);
+    }
+#else
+    pollfd ready = {fd, POLLIN, 0};
+    return ::poll(&ready, 1, ms) > 0;
+#endif
+}
 
 // Forwards every report to the front end's output and notes where on the
 // stack each move report happens.
@@ -135,10 +170,9 @@ private:
     void run() {
         std::string pending;
         while (!stop) {
-            pollfd fd = {fromEngine, POLLIN, 0};
-            if (::poll(&fd, 1, 20) <= 0) continue;
+            if (!readable(fromEngine, 20)) continue;
             char buffer[4096];
-            const ssize_t n = read(fromEngine, buffer, sizeof buffer);
+            const long n = read(fromEngine, buffer, sizeof buffer);
             if (n <= 0) break;
             pending.append(buffer, static_cast<size_t>(n));
             size_t end;
@@ -212,7 +246,8 @@ TEST_F(XboardStack, PonderingFromMoveToMoveKeepsTheStackFlat) {
             // GUI, or when the game is over.
             protocol->handleLine("go");
             protocol->handleLine("ping 1");
-            for (int wait = 0; wait < 10000 && gui.pongs < game; ++wait) usleep(1000);
+            for (int wait = 0; wait < 10000 && gui.pongs < game; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (gui.pongs < game) break;
             // The GUI has read everything the engine sent before the pong, so
             // what it wrote in answer is in the store now: a reply to a ponder

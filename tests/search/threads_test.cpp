@@ -10,6 +10,7 @@
 #include "eval/strength.h"
 #include "failing_allocation.h"
 #include "search_fixture.h"
+#include "support/emulation.h"
 #include "support/engine_run.h"
 
 namespace {
@@ -243,6 +244,15 @@ TEST(ThreadedSearch, RefusedThreadsLeaveAWorkingEngine) {
         {"xboard\nprotover 2\nnew\ncores 16\nping 1\nsd 6\ngo\nquit\n", "telluser 16 search threads asked for, ",
          "pong 1", "\n1 "},
     };
+    // Under qemu-user the limits cover the emulator too: every thread of the
+    // engine is also a thread of qemu with a stack of the limit's size, so
+    // the engine is left with no helper at all.
+#ifdef _WIN32
+    GTEST_SKIP() << "the stack and address space are limited with a POSIX shell's ulimit, which Windows lacks";
+#endif
+    if (Emulator != nullptr)
+        GTEST_SKIP() << "under " << Emulator
+                     << " the limits on stack and address space cover the emulator's own threads and memory";
     for (const Case& c : cases) {
         EngineRun run;
         run.dir.writeFile("vexlor.ini", FullTextLogIni);

@@ -3,6 +3,7 @@
 // a time-out, so a hanging engine fails the test instead of blocking it.
 #pragma once
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,11 +11,15 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/child.h"
 
 struct ProcessResult {
     bool started = false;
@@ -23,6 +28,57 @@ struct ProcessResult {
     std::string output;   // standard output
     std::string errors;   // standard error
 };
+
+#ifdef _WIN32
+
+// Runs `program` with `args` in `workDir` (empty: the current directory),
+// writes `input` to its standard input and then closes it (unless
+// keepInputOpen, in which case the input stays open until the child exits
+// or the time-out kills it). A thread writes the input, since a Windows
+// pipe cannot be written without blocking.
+inline ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& input, const std::string& workDir = "",
+                                double timeoutSeconds = 20.0, bool keepInputOpen = false) {
+    ProcessResult result;
+    ChildProcess child;
+    if (!child.start(program, args, workDir, true)) return result;
+    result.started = true;
+    const double deadline = monotonicSeconds() + timeoutSeconds;
+    std::thread writer([&] {
+        if (!input.empty()) child.write(input);
+        if (!keepInputOpen) child.closeInput();
+    });
+    bool outOpen = true, errOpen = true;
+    while (outOpen || errOpen) {
+        if (monotonicSeconds() >= deadline) {
+            result.timedOut = true;
+            break;
+        }
+        char buffer[4096];
+        bool idle = true;
+        for (ChildProcess::Stream stream : {ChildProcess::Output, ChildProcess::Errors}) {
+            bool& open = stream == ChildProcess::Output ? outOpen : errOpen;
+            if (!open) continue;
+            const long n = child.read(stream, buffer, sizeof buffer, 0.0);
+            if (n > 0) {
+                (stream == ChildProcess::Output ? result.output : result.errors).append(buffer, n);
+                idle = false;
+            } else if (n == 0) {
+                open = false;
+            }
+        }
+        if (idle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The pipes closed; give the child a moment to exit before killing it.
+    if (result.timedOut) child.kill();
+    if (child.waitUntil(deadline) < 0 && child.exitStatus() == -1 && !result.timedOut) result.timedOut = true;
+    writer.join();
+    child.closeInput();
+    result.exitStatus = child.exitStatus();
+    return result;
+}
+
+#else
 
 namespace process_detail {
 
@@ -149,3 +205,5 @@ inline ProcessResult runProcess(const std::string& program, const std::vector<st
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     return result;
 }
+
+#endif

@@ -4,21 +4,44 @@
 // (vexlor.ini, log files).
 #pragma once
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
+
+// Makes a new, empty directory named <prefix>XXXXXX in the system's
+// temporary folder (/tmp; on Windows the user's temporary folder, with
+// forward slashes) and returns its path, or an empty text on failure.
+inline std::string makeTempDirectory(const std::string& prefix) {
+#ifdef _WIN32
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) return "";
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate = base / (prefix + std::to_string(entropy() % 1000000000u));
+        if (std::filesystem::create_directory(candidate, error)) return candidate.generic_string();
+    }
+    return "";
+#else
+    std::string pattern = "/tmp/" + prefix + "XXXXXX";
+    const char* made = mkdtemp(pattern.data());
+    return made != nullptr ? std::string(made) : std::string();
+#endif
+}
 
 class TempWorkDir {
 public:
     TempWorkDir() {
-        char pattern[] = "/tmp/vexlor_test_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made != nullptr) path_ = made;
+        path_ = makeTempDirectory("vexlor_test_");
         previous_ = std::filesystem::current_path();
         if (!path_.empty()) std::filesystem::current_path(path_);
     }
