@@ -257,7 +257,9 @@ std::ptrdiff_t readStandardInput(void* out, std::size_t size) {
     }
 }
 
-#else   // _WIN32
+void useBinaryStandardStreams() {}
+
+#else  // _WIN32
 
 namespace {
 
@@ -529,6 +531,12 @@ std::ptrdiff_t readStandardInput(void* out, std::size_t size) {
     }
     return static_cast<std::ptrdiff_t>(got);
 }
+void useBinaryStandardStreams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
+
 #endif  // _WIN32
 
 // ---- Processor ----
@@ -543,4 +551,8 @@ PopcountSupport processorPopcount() {
 #else
     return PopcountSupport::NotX86;
 #endif
+}
+
+int causeOfFailedOpen(const char* name, int errorNumber) {
+    return lookUpFile(name).kind == FileKind::Directory ? EISDIR : errorNumber;
 }

@@ -41,6 +41,11 @@ FileFacts lookUpFile(const char* name);
 // Windows: the same volume serial number and file index.
 bool sameFile(const char* first, const char* second);
 
+// The errno to report when opening `name` failed with `errorNumber`: a
+// directory is named as such on every system (Windows refuses it as
+// "Permission denied"), anything else keeps its own cause.
+int causeOfFailedOpen(const char* name, int errorNumber);
+
 // A file open for reading that is certainly a regular file. The file is
 // opened without blocking, so that a FIFO without a writer cannot hold the
 // program in open, and refused unless it is a regular file, so that a device
@@ -164,6 +169,12 @@ PopcountSupport processorPopcount();
 // how many bytes were read, 0 at the end of input (Windows: also a closed
 // pipe), -1 on an error of the system.
 std::ptrdiff_t readStandardInput(void* out, std::size_t size);
+
+// Makes standard input, output and error carry bytes as they are: on Windows
+// the C library would otherwise write CR LF for every line feed, so the
+// engine's protocol lines and messages are byte for byte those of the other
+// systems. Nothing to do elsewhere. Called once, before any output.
+void useBinaryStandardStreams();
 
 // printf-style format checking for the program's own formatting functions.
 // With MinGW the C++ library selects its ISO C formatting functions (%zu,

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/platform.h"
+
 namespace {
 
 bool isResultToken(const char* token, int length) {
@@ -250,7 +252,7 @@ void PgnReader::endGame(bool byResult) {
 int readPgnFile(const char* fileName, PgnReader& reader, std::string& error) {
     std::FILE* file = std::fopen(fileName, "rb");
     if (file == nullptr) {
-        error = std::strerror(errno);
+        error = std::strerror(causeOfFailedOpen(fileName, errno));
         return 0;
     }
     // Blocks of the file; the unread rest of one moves to the front before

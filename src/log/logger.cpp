@@ -56,7 +56,8 @@ int Logger::openLogFile() {
     }
     logFileName += textFormat ? ".txt" : ".html";
 
-    file = std::fopen(logFileName.c_str(), "w");
+    // Binary, so that a line ends in a line feed on every system.
+    file = std::fopen(logFileName.c_str(), "wb");
     if (file == nullptr) return 0;
     if (!textFormat) {
         std::fprintf(file, "<!DOCTYPE HTML>\n");

@@ -51,7 +51,7 @@ bool suiteFileReadable(const char* fileName, const char* suiteName) {
     int cause = 0;
     std::FILE* file = std::fopen(fileName, "r");
     if (file == nullptr) {
-        cause = errno;
+        cause = causeOfFailedOpen(fileName, errno);
     } else {
         std::fclose(file);
         if (lookUpFile(fileName).kind == FileKind::Directory) cause = EISDIR;

@@ -78,6 +78,7 @@ int teardown(EngineSettings& settings) {
 }
 
 int runProgram(int argc, char** argv) {
+    useBinaryStandardStreams();
     EngineSettings settings;
     const int configFound = loadSettings(settings);
     configureLogger(settings);
