@@ -38,7 +38,7 @@ class Engine:
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
-        # Each line with the moment it arrived (Windows builds send CR LF).
+        # Each line with the moment it arrived (CR LF accepted too).
         for raw in iter(self.process.stdout.readline, b""):
             self.lines.put((time.monotonic(), raw.decode("latin-1").rstrip("\r\n")))
         self.lines.put((time.monotonic(), None))
