@@ -102,13 +102,13 @@ class Runner:
     def engine_spec(self, which, tables):
         a = self.args
         if which == "test":
-            spec = ["-engine", "cmd=" + a.engine, "name=" + a.name]
+            engine_args = ["-engine", "cmd=" + a.engine, "name=" + a.name]
         else:
-            spec = ["-engine", "cmd=" + a.stockfish, "name=stockfish",
+            engine_args = ["-engine", "cmd=" + a.stockfish, "name=stockfish",
                     "option.Threads=1", "option.Hash=16"]
         if tables:
-            spec.append("option.SyzygyPath=" + os.path.abspath(a.tbdir))
-        return spec
+            engine_args.append("option.SyzygyPath=" + os.path.abspath(a.tbdir))
+        return engine_args
 
     def run(self, label, epd, engine_white, test_tables, rounds, extra=(), swap=False):
         """One cutechess-cli run over the positions of epd; returns the games."""
