@@ -99,7 +99,7 @@ class Runner:
         self.args = args
         self.faults = []
 
-    def engine_spec(self, which, tables):
+    def engine_arguments(self, which, tables):
         a = self.args
         if which == "test":
             engine_args = ["-engine", "cmd=" + a.engine, "name=" + a.name]
@@ -116,8 +116,8 @@ class Runner:
         pgn = os.path.join(a.out, label + ".pgn")
         if os.path.exists(pgn):
             os.remove(pgn)
-        test = self.engine_spec("test", test_tables)
-        sf = self.engine_spec("sf", True)
+        test = self.engine_arguments("test", test_tables)
+        sf = self.engine_arguments("sf", True)
         engines = test + sf if engine_white else sf + test
         cmd = [a.cutechess] + engines + [
             "-each", "proto=uci", "tc=" + a.tc,
