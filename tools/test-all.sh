@@ -22,6 +22,7 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh tests
 jobs=$(nproc)
 failed=""
+failedTests=""
 if [ "${VEXLOR_SKIP_FORMAT:-0}" != 1 ]; then
   echo "=== format ==="
   tools/check-format.sh || failed="$failed format"
@@ -40,8 +41,12 @@ for preset in ${VEXLOR_PRESETS:-default nopopcnt x86-32 debug sanitize tsan wind
   if ! cmake --build --preset "$preset" -j "$jobs"; then
     failed="$failed $preset(build)"; continue
   fi
-  if ! ctest --preset "$preset" -j "$jobs"; then
+  if ! ctest --preset "$preset" -j "$jobs" --output-on-failure; then
     failed="$failed $preset(tests)"
+    # The names go into the summary too: CI keeps only the end of the log.
+    list="build/$preset/Testing/Temporary/LastTestsFailed.log"
+    [ -f "$list" ] && failedTests="$failedTests
+$preset: $(cut -d: -f2- "$list" | tr '\n' ' ')"
   fi
 done
 if [ "${VEXLOR_SKIP_FUZZ:-0}" != 1 ]; then
@@ -51,6 +56,7 @@ fi
 echo "=== summary ==="
 if [ -n "$failed" ]; then
   echo "FAILED:$failed"
+  [ -n "$failedTests" ] && echo "failed tests:$failedTests"
   exit 1
 fi
 echo "all presets built and passed their tests"
