@@ -6,7 +6,9 @@
 # ThreadSanitizer build running the multi-threaded search tests, and the
 # cross builds with their tests under an emulator: Windows x86-64 with and
 # without POPCNT under wine (the wine prefix is made first, quietly and
-# without an X display: tools/wine-init.sh), Linux ARM64 under
+# without an X display, and one wine server is kept running through each of
+# these presets' build and tests: tools/wine-init.sh --persistent tells why),
+# Linux ARM64 under
 # qemu-aarch64-static. Each cross preset runs its whole suite: measured on
 # the 2-core build machine under load (load average 2-4, no compiler cache),
 # configure+build and ctest took 131 s + 106 s for arm64 and 223 s + 124 s
@@ -19,6 +21,15 @@
 # leaves this out).
 set -e
 cd "$(dirname "$0")/.."
+wineServer=0
+stopWineServer() {
+  if [ "$wineServer" = 1 ]; then
+    env WINEDEBUG=-all wineserver -k 2>/dev/null || true
+    env WINEDEBUG=-all wineserver -w 2>/dev/null || true
+    wineServer=0
+  fi
+}
+trap stopWineServer EXIT
 tools/install-deps.sh tests
 jobs=$(nproc)
 failed=""
@@ -31,9 +42,10 @@ for preset in ${VEXLOR_PRESETS:-default nopopcnt x86-32 debug sanitize tsan wind
   echo "=== $preset ==="
   case $preset in
     windows*)
-      if ! tools/wine-init.sh; then
+      if ! tools/wine-init.sh --persistent; then
         failed="$failed $preset(wine)"; continue
-      fi ;;
+      fi
+      wineServer=1 ;;
   esac
   if ! cmake --preset "$preset" >/dev/null; then
     failed="$failed $preset(configure)"; continue
@@ -48,6 +60,7 @@ for preset in ${VEXLOR_PRESETS:-default nopopcnt x86-32 debug sanitize tsan wind
     [ -f "$list" ] && failedTests="$failedTests
 $preset: $(cut -d: -f2- "$list" | tr '\n' ' ')"
   fi
+  stopWineServer
 done
 if [ "${VEXLOR_SKIP_FUZZ:-0}" != 1 ]; then
   echo "=== fuzz ==="
