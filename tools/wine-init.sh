@@ -12,8 +12,8 @@
 #  - A server that shuts down when its last process ends races the next
 #    process that starts: that one now and then dies at once with "wine
 #    client error:0: recvmsg: Connection reset by peer" (exit status 1, no
-#    output), which fails whichever test it was (seen here about once in
-#    three runs of the Windows suite).
+#    output), which fails whichever test it was (seen here in about one
+#    run of the Windows suite in four).
 #  - The service processes that the first wine process of a server starts
 #    inherit that process's standard output and keep it open: a test whose
 #    output ctest reads through a pipe would wait for them (one test took
