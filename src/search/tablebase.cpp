@@ -2,6 +2,7 @@
 #include "search/tablebase.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -180,8 +181,17 @@ TablebaseLoad loadTablebases(const char* path) {
 
 int tablebaseLargest() { return largestLoaded; }
 
+// Debian's libfathom maps a table on its first probe without guarding the
+// mapping against other threads: helpers probing the same fresh table at once
+// crashed inside the library (seen under AddressSanitizer). Every probe
+// therefore goes through the library one at a time.
+namespace {
+std::mutex probeLock;
+}  // namespace
+
 TbOutcome probeWdl(const Board& board) {
     if (!probeable(board)) return TbOutcome::Failed;
+    const std::lock_guard<std::mutex> oneAtATime(probeLock);
     const unsigned wdl =
         tb_probe_wdl(board.colourBB[White], board.colourBB[Black], bothSides(board, King), bothSides(board, Queen),
                      bothSides(board, Rook), bothSides(board, Bishop), bothSides(board, Knight),
@@ -193,6 +203,7 @@ TbOutcome probeWdl(const Board& board) {
 bool probeRoot(const Board& board, const MoveEntry* moves, int count, TbMoveValue* values) {
     if (!probeable(board) || count <= 0) return false;
     unsigned results[TB_MAX_MOVES];
+    const std::lock_guard<std::mutex> oneAtATime(probeLock);
     const unsigned root = tb_probe_root(board.colourBB[White], board.colourBB[Black], bothSides(board, King),
                                         bothSides(board, Queen), bothSides(board, Rook), bothSides(board, Bishop),
                                         bothSides(board, Knight), bothSides(board, Pawn), board.halfMoveClock, 0,
